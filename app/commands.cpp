@@ -1,0 +1,36 @@
+#include "app/commands.h"
+
+#include "app/globals.h"
+#include "app/show_message.h"
+#include "app/window_proc.h"
+#include "terminal/terminal_screen.h"
+
+namespace {
+constexpr double kVersion = 1.0;
+constexpr char kMaker[] = "Korvane developers";
+constexpr char kReleaseDate[] = "2005-11-01";
+}  // namespace
+
+void RunCommand(WORD command) {
+  switch (command) {
+    case CmdShow:
+      if (!g_screen) return;
+      g_screen->ShowScreen(false);
+      g_userShown = true;
+      return;
+    case CmdHide:
+      if (!g_screen) return;
+      g_screen->HideScreen();
+      g_userShown = false;
+      return;
+    case CmdClose:
+      PostQuitMessage(0);
+      return;
+    case CmdAbout:
+      ShowMessage(MB_ICONINFORMATION, "%s v%2.2f\n\n%s [%s]\n", "Korvane", kVersion, kMaker,
+                  kReleaseDate);
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,23 @@
+#include "app/tray_icon.h"
+
+#include <cstdio>
+
+#include "app/globals.h"
+#include "app/window_proc.h"
+#include "res/resource.h"
+
+void AddTrayIcon(HWND window) {
+  g_trayIcon = {};
+  g_trayIcon.cbSize = NOTIFYICONDATAA_V1_SIZE;  // 88: the first layout, with a 64-byte tip
+  g_trayIcon.hWnd = window;
+  g_trayIcon.uID = kTrayIconId;
+  g_trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  g_trayIcon.uCallbackMessage = WM_TRAYNOTIFY;
+  g_trayIcon.hIcon = LoadIconA(g_instance, MAKEINTRESOURCEA(IDI_SMALL));
+  std::snprintf(g_trayIcon.szTip, 64, "%s", "Korvane");
+  Shell_NotifyIconA(NIM_ADD, &g_trayIcon);
+}
+
+void RemoveTrayIcon() {
+  Shell_NotifyIconA(NIM_DELETE, &g_trayIcon);
+}

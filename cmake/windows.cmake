@@ -1,0 +1,40 @@
+# The Windows build: korvane.exe and the tests that run it under Wine.
+enable_language(RC)
+
+set(KORVANE_WARNINGS -Wall -Wextra)
+set(KORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
+
+# Everything but the entry and the message box, so that the unit tests can
+# link a recording ShowMessage in place of the real one.
+add_library(korvane_app STATIC
+  app/commands.cpp
+  app/globals.cpp
+  app/keyboard.cpp
+  app/link_ticks.cpp
+  app/main_window.cpp
+  app/popup_menu.cpp
+  app/tray_icon.cpp
+  app/window_proc.cpp
+  font/screen_font.cpp
+  pipe/pipe_link.cpp
+  pipe/screen_link.cpp
+  terminal/clipboard.cpp
+  terminal/interpret.cpp
+  terminal/paint.cpp
+  terminal/terminal_screen.cpp
+)
+target_include_directories(korvane_app PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(korvane_app PRIVATE ${KORVANE_WARNINGS} -fno-exceptions -fno-rtti)
+target_compile_definitions(korvane_app PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(korvane_app PUBLIC korvane_portable user32 gdi32 shell32 advapi32)
+
+add_executable(korvane WIN32 app/main.cpp app/show_message.cpp res/korvane.rc)
+target_compile_options(korvane PRIVATE ${KORVANE_WARNINGS} -fno-exceptions -fno-rtti)
+target_link_libraries(korvane PRIVATE korvane_app)
+target_link_options(korvane PRIVATE ${KORVANE_STATIC_LINK})
+set_target_properties(korvane PROPERTIES OUTPUT_NAME korvane RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set_property(SOURCE res/korvane.rc APPEND PROPERTY OBJECT_DEPENDS
+  ${CMAKE_SOURCE_DIR}/res/korvane.ico ${CMAKE_SOURCE_DIR}/res/korvane-small.ico)
+
+add_subdirectory(${KORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_subdirectory(tests/wine)

@@ -1,0 +1,29 @@
+// The terminal screen's use of its pipe link: polling, reconnecting, sending.
+#include "pipe/pipe_link.h"
+#include "terminal/terminal_screen.h"
+
+namespace {
+constexpr int kPollChunk = 96;  // bytes per poll tick
+}
+
+bool TerminalScreen::PollLink() {
+  uint8_t buffer[kPollChunk];
+  const int got = link ? link->Read(buffer, kPollChunk) : 0;
+  if (got < 0) return false;
+  if (got > 0 && Interpret(buffer, got)) RequestRedraw();
+  return true;
+}
+
+bool TerminalScreen::CheckLink() {
+  if (!link) return false;
+  if (link->IsAlive()) return true;
+  if (!link->Connect()) return false;
+  // A sequence cut off by the old connection must not swallow the new one's bytes.
+  grid.sequenceLength = 0;
+  ShowScreen(true);
+  return true;
+}
+
+bool TerminalScreen::SendBytes(const void* data, int32_t length) {
+  return link && link->Write(data, length) == length;
+}

@@ -1,0 +1,6 @@
+#pragma once
+#include <windows.h>
+
+// Puts a copy of text on the clipboard as CF_TEXT, the clipboard opened for
+// owner. True only when the clipboard took it.
+bool SetClipboardText(HWND owner, const char* text);

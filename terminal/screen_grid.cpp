@@ -1,0 +1,51 @@
+#include "terminal/screen_grid.h"
+
+#include <cstring>
+
+void ScreenGrid::Reset() {
+  columns = kGridStride;
+  rows = kGridRows;
+  cursorColumn = 0;
+  cursorRow = 0;
+  sequenceLength = 0;
+  std::memset(sequence, 0, sizeof sequence);
+  std::memset(dirtyRows, 0, sizeof dirtyRows);
+  Clear();
+}
+
+void ScreenGrid::Clear() {
+  std::memset(cells, ' ', sizeof cells);
+  MarkAllRows();
+}
+
+static int32_t MinusOne(int32_t value) {
+  return value == INT32_MIN ? INT32_MIN : value - 1;
+}
+
+void ScreenGrid::SetCursor(int32_t column, int32_t row) {
+  cursorColumn = MinusOne(column);
+  cursorRow = MinusOne(row);
+}
+
+void ScreenGrid::SetSize(int32_t newColumns, int32_t newRows) {
+  columns = newColumns;
+  rows = newRows;
+  MarkAllRows();
+}
+
+void ScreenGrid::MarkAllRows() {
+  for (int32_t r = 0; r < rows && r < kGridRows; ++r) dirtyRows[r] = 1;
+}
+
+bool ScreenGrid::Put(const char* text, int32_t length) {
+  // 64 bits: no cursor value can overflow the flat index.
+  const int64_t index = int64_t{cursorRow} * kGridStride + cursorColumn;
+  if (cursorRow < 0 || cursorRow >= rows || cursorRow >= kGridRows || index < 0 || length < 0 ||
+      index + length > kGridCells) {
+    return false;
+  }
+  std::memcpy(cells + index, text, static_cast<size_t>(length));
+  cursorColumn += length;  // cannot overflow: the index was inside the grid
+  dirtyRows[cursorRow] = 1;
+  return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The character grid, cursor and escape-sequence buffer: the part of the
+// terminal screen that knows nothing of windows, so that it builds natively
+// for the sanitizers and the fuzzer as well as for Windows.
+#include <cstdint>
+
+constexpr int32_t kGridRows = 24;
+constexpr int32_t kGridStride = 132;  // bytes per stored row, whatever the visible width
+constexpr int32_t kGridCells = kGridRows * kGridStride;
+constexpr int32_t kSequenceCapacity = 16;
+
+struct ScreenGrid {
+  int32_t columns;       // visible columns: 80 or 132
+  int32_t rows;          // always 24
+  int32_t cursorColumn;  // 0-based, may lie anywhere
+  int32_t cursorRow;     // 0-based, may lie anywhere
+  uint8_t cells[kGridCells];
+  uint8_t dirtyRows[kGridRows];
+  uint8_t sequence[kSequenceCapacity];
+  int32_t sequenceLength;  // 0: no sequence open
+
+  // The state of a new screen: 132 x 24, cursor home, every cell blank and
+  // every row marked for rendering.
+  void Reset();
+  // Blanks all 3168 cells, hidden columns included, and marks every row. The
+  // cursor and the sequence state stay.
+  void Clear();
+  // Takes a 1-based column and row and stores them 0-based, with no range
+  // check; the most negative values saturate instead of overflowing.
+  void SetCursor(int32_t column, int32_t row);
+  // Stores the size and marks every row; the cells stay.
+  void SetSize(int32_t columns, int32_t rows);
+  void MarkAllRows();
+  // Stores a run at the cursor, rows lying end to end, and advances the
+  // column. Returns false, changing nothing, when the run does not fit.
+  bool Put(const char* text, int32_t length);
+};

@@ -1,0 +1,131 @@
+#include "terminal/terminal_screen.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/show_message.h"
+#include "font/screen_font.h"
+#include "pipe/pipe_link.h"
+
+namespace {
+constexpr char kFontFace[] = "Terminal";
+constexpr int kFontPoints = 6;
+constexpr int kFormattedCapacity = 256;
+}  // namespace
+
+TerminalScreen::TerminalScreen(HWND screenWindow)
+    : cursorVisible(true),
+      window(screenWindow),
+      backBuffer(nullptr),
+      backBitmap(nullptr),
+      replacedBitmap(nullptr),
+      link(nullptr),
+      font(nullptr) {
+  grid.Reset();
+  link = new (std::nothrow) PipeLink(kPipeName);
+  ClearScreen();
+  font = new (std::nothrow) ScreenFont(kFontFace, kFontPoints);
+  if (font && font->created) {
+    font->textColor = kAmber;
+    font->backColor = kBlack;
+  }
+  SetScreenSize(grid.columns, grid.rows);
+  CreateBackBuffer();
+  if (link && link->Connect()) ShowScreen(false);
+  SetTimer(window, TimerLinkCheck, kLinkCheckPeriod, nullptr);
+}
+
+TerminalScreen::~TerminalScreen() {
+  ReleaseBackBuffer();
+  if (link) {
+    link->Disconnect();
+    delete link;
+    link = nullptr;
+  }
+  if (font) {
+    font->Release();
+    delete font;
+    font = nullptr;
+  }
+  KillTimer(window, TimerLinkCheck);
+  HideScreen();
+}
+
+void TerminalScreen::ClearScreen() {
+  grid.Clear();
+  // Black at once, before the next paint.
+  HDC hdc = GetDC(window);
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(hdc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(window, hdc);
+}
+
+void TerminalScreen::SetCursor(int32_t column, int32_t row) {
+  grid.SetCursor(column, row);
+}
+
+void TerminalScreen::SetScreenSize(int32_t columns, int32_t rows) {
+  grid.columns = columns;
+  grid.rows = rows;
+  const bool visible = IsWindowVisible(window) != 0;
+  if (visible) HideScreen();
+  const int cellWidth = font ? font->cellWidth : 0;
+  const int cellHeight = font ? font->cellHeight : 0;
+  const int w = cellWidth * columns;
+  const int h = cellHeight * rows;
+  // Size the outer window first, then grow it by what the frame took, so
+  // that the client area is exactly w x h.
+  SetWindowPos(window, HWND_TOP, -1, -1, w, h, SWP_NOMOVE);
+  RECT client;
+  GetClientRect(window, &client);
+  SetWindowPos(window, HWND_TOP, -1, -1, 2 * w - (client.right - client.left),
+               2 * h - (client.bottom - client.top), SWP_NOMOVE);
+  if (visible) ShowScreen(true);
+  char title[64];
+  std::snprintf(title, sizeof title, "%s [%dx%d]", "Korvane", static_cast<int>(columns),
+                static_cast<int>(rows));
+  SetWindowTextA(window, title);
+  grid.MarkAllRows();
+  if (visible) RequestRedraw();
+}
+
+void TerminalScreen::PutText(const char* text) {
+  const size_t length = std::strlen(text);
+  const int32_t column = grid.cursorColumn;
+  const int32_t row = grid.cursorRow;
+  if (length <= static_cast<size_t>(kGridCells) && grid.Put(text, static_cast<int32_t>(length))) {
+    return;
+  }
+  ShowMessage(MB_ICONERROR, "dropping message at (%d, %d):\n\n%s", static_cast<int>(column),
+              static_cast<int>(row), text);
+}
+
+void TerminalScreen::PutFormatted(const char* format, ...) {
+  char text[kFormattedCapacity];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  PutText(text);
+}
+
+void TerminalScreen::ShowScreen(bool keepFocusElsewhere) {
+  HWND previous = GetForegroundWindow();
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetForegroundWindow(window);
+  if (keepFocusElsewhere) {
+    SetForegroundWindow(previous);
+    SetFocus(previous);
+  }
+  SetTimer(window, TimerLinkPoll, kLinkPollPeriod, nullptr);
+  SetTimer(window, TimerCursorBlink, kCursorBlinkPeriod, nullptr);
+}
+
+void TerminalScreen::HideScreen() {
+  ShowWindow(window, SW_HIDE);
+  KillTimer(window, TimerLinkPoll);
+  KillTimer(window, TimerCursorBlink);
+}

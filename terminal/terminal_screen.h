@@ -1,0 +1,65 @@
+#pragma once
+// The one terminal screen: the grid the peer draws into, plus the window,
+// back buffer, pipe link and font around it.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "terminal/screen_grid.h"
+
+class PipeLink;
+class ScreenFont;
+
+// Window timers; their ticks arrive as WM_TIMER messages.
+enum : UINT_PTR {
+  TimerLinkCheck = 1,    // 1000 ms, for the screen's whole life
+  TimerLinkPoll = 2,     // 10 ms, while shown
+  TimerCursorBlink = 3,  // 250 ms, while shown
+};
+constexpr UINT kLinkCheckPeriod = 1000;
+constexpr UINT kLinkPollPeriod = 10;
+constexpr UINT kCursorBlinkPeriod = 250;
+
+constexpr COLORREF kAmber = RGB(255, 192, 0);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+class TerminalScreen {
+ public:
+  explicit TerminalScreen(HWND window);
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  void ClearScreen();
+  void SetCursor(int32_t column, int32_t row);
+  void SetScreenSize(int32_t columns, int32_t rows);
+  void PutText(const char* text);
+  void PutFormatted(const char* format, ...);
+  void ShowScreen(bool keepFocusElsewhere);
+  void HideScreen();
+
+  bool Interpret(const uint8_t* bytes, int32_t length);
+
+  bool CreateBackBuffer();
+  void ReleaseBackBuffer();
+  void Paint(HDC hdc);
+  void RequestRedraw();
+  void BlinkCursor();
+
+  bool CopyToClipboard();
+
+  bool PollLink();
+  bool CheckLink();
+  bool SendBytes(const void* data, int32_t length);
+
+  // columns, rows, cursorColumn, cursorRow, cells, dirtyRows, sequence and
+  // sequenceLength, in that order.
+  ScreenGrid grid;
+  bool cursorVisible;
+  HWND window;
+  HDC backBuffer;
+  HBITMAP backBitmap;      // selected into backBuffer while it exists
+  HGDIOBJ replacedBitmap;  // what backBuffer held before, put back at release
+  PipeLink* link;
+  ScreenFont* font;
+};

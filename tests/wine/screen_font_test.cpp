@@ -1,0 +1,121 @@
+// The screen font on the real GDI: measuring, re-creating, releasing, drawing.
+#include <gtest/gtest.h>
+
+#include "font/screen_font.h"
+
+namespace {
+
+TEST(ScreenFont, TheCellComesFromTheTextMetrics) {
+  ScreenFont font("Terminal", 6);
+  ASSERT_TRUE(font.created);
+  ASSERT_NE(font.handle, nullptr);
+  EXPECT_EQ(font.pointSize, 6);
+  EXPECT_EQ(font.textColor, 0u);
+  EXPECT_EQ(font.backColor, kTransparentBack);
+
+  // Measure the same font independently: the request the program makes.
+  HDC screen = GetDC(nullptr);
+  const int height = -MulDiv(6, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  HFONT probe = CreateFontA(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                            FIXED_PITCH, "Terminal");
+  HGDIOBJ old = SelectObject(screen, probe);
+  TEXTMETRICA metrics = {};
+  ASSERT_TRUE(GetTextMetricsA(screen, &metrics));
+  SelectObject(screen, old);
+  DeleteObject(probe);
+  ReleaseDC(nullptr, screen);
+
+  EXPECT_GT(font.cellWidth, 0);
+  EXPECT_GT(font.cellHeight, 0);
+  EXPECT_EQ(font.cellWidth, metrics.tmAveCharWidth);
+  EXPECT_EQ(font.cellHeight, metrics.tmHeight);
+  font.Release();
+}
+
+TEST(ScreenFont, CreateOnACreatedFontMakesNoSecondFont) {
+  ScreenFont font("Terminal", 6);
+  ASSERT_TRUE(font.created);
+  HFONT first = font.handle;
+  EXPECT_TRUE(font.Create("Courier New"));
+  EXPECT_EQ(font.handle, first);
+  font.Release();
+}
+
+TEST(ScreenFont, ReleaseTwiceIsHarmlessAndTheCellStaysReadable) {
+  ScreenFont font("Terminal", 6);
+  ASSERT_TRUE(font.created);
+  HFONT handle = font.handle;
+  const int width = font.cellWidth;
+  const int height = font.cellHeight;
+  font.Release();
+  EXPECT_FALSE(font.created);
+  EXPECT_EQ(font.handle, nullptr);
+  // The font object is gone from GDI.
+  EXPECT_EQ(GetObjectType(handle), 0u);
+  font.Release();
+  EXPECT_FALSE(font.created);
+  EXPECT_EQ(font.cellWidth, width);
+  EXPECT_EQ(font.cellHeight, height);
+  // It can be made again after a release.
+  EXPECT_TRUE(font.Create("Terminal"));
+  EXPECT_NE(font.handle, nullptr);
+  font.Release();
+}
+
+// Draws into a small memory bitmap filled white and counts what changed.
+struct Canvas {
+  Canvas(int w, int h) : width(w), height(h) {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+    RECT all = {0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  int Count(COLORREF colour, int x0, int x1) const {
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = x0; x < x1; ++x) n += GetPixel(dc, x, y) == colour;
+    return n;
+  }
+  int width, height;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+};
+
+TEST(ScreenFont, DrawRunOpaqueFillsCellsAndTransparentKeepsTheBackground) {
+  ScreenFont font("Terminal", 6);
+  ASSERT_TRUE(font.created);
+  const int w = font.cellWidth, h = font.cellHeight;
+  font.textColor = RGB(255, 192, 0);
+
+  {
+    font.backColor = 0;  // opaque black behind every glyph
+    Canvas canvas(8 * w, h);
+    font.DrawRun(canvas.dc, 0, 0, "AB\0CD", 5);  // explicit length: the zero byte is drawn too
+    EXPECT_EQ(canvas.Count(RGB(255, 255, 255), 0, 5 * w), 0) << "five opaque cells";
+    EXPECT_EQ(canvas.Count(RGB(255, 255, 255), 5 * w, 8 * w), 3 * w * h) << "nothing beyond";
+    EXPECT_GT(canvas.Count(RGB(255, 192, 0), 0, w), 0) << "amber glyph pixels";
+    EXPECT_EQ(canvas.Count(RGB(255, 192, 0), 0, 5 * w) + canvas.Count(0, 0, 5 * w), 5 * w * h)
+        << "only amber and black: no antialiasing";
+  }
+  {
+    font.backColor = kTransparentBack;
+    Canvas canvas(8 * w, h);
+    font.DrawRun(canvas.dc, 0, 0, "ABC", 0);  // length 0: up to the terminating zero
+    EXPECT_EQ(canvas.Count(0, 0, 8 * w), 0) << "no background drawn";
+    EXPECT_GT(canvas.Count(RGB(255, 192, 0), 2 * w, 3 * w), 0) << "the third glyph is drawn";
+    EXPECT_EQ(canvas.Count(RGB(255, 192, 0), 3 * w, 8 * w), 0) << "and nothing after it";
+  }
+  font.Release();
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "support/test_window.h"
+
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "support/recorded_messages.h"
+#include "terminal/terminal_screen.h"
+
+HWND TestWindow() {
+  static HWND window = [] {
+    g_instance = GetModuleHandleA(nullptr);
+    if (!RegisterMainClass(g_instance)) return HWND{};
+    HWND made = CreateMainWindow(g_instance);
+    g_mainWindow = made;
+    return made;
+  }();
+  return window;
+}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+std::string WindowTitle(HWND window) {
+  char title[256] = {};
+  GetWindowTextA(window, title, sizeof title);
+  return title;
+}
+
+SIZE ClientSize(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return {client.right - client.left, client.bottom - client.top};
+}
+
+void ScreenTest::SetUp() {
+  ASSERT_NE(TestWindow(), nullptr);
+  RecordedMessages().clear();
+  SetWhileMessageOpen(nullptr);
+  g_userShown = false;
+  screen = new TerminalScreen(TestWindow());
+  g_screen = screen;
+}
+
+void ScreenTest::TearDown() {
+  g_screen = nullptr;
+  delete screen;
+  screen = nullptr;
+  SetWhileMessageOpen(nullptr);
+  PumpMessages();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The program's real window class and main window, made once per test
+// program (destroying a window that held a tray icon stalls Wine for
+// seconds), and a fixture that builds a fresh terminal screen for it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class TerminalScreen;
+
+HWND TestWindow();
+
+// Pumps the thread's messages until the queue is empty.
+void PumpMessages();
+
+std::string WindowTitle(HWND window);
+SIZE ClientSize(HWND window);
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  TerminalScreen* screen = nullptr;
+};

@@ -1,0 +1,193 @@
+// The terminal screen on the real main window: construction, sizing,
+// storing text with its bounds and report, showing and hiding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "font/screen_font.h"
+#include "pipe/pipe_link.h"
+#include "support/recorded_messages.h"
+#include "support/test_window.h"
+#include "terminal/terminal_screen.h"
+
+namespace {
+
+int CellIndex(int column, int row) {
+  return row * kGridStride + column;
+}
+
+TEST_F(ScreenTest, ConstructionGivesABlankHiddenScreenSizedForTheFont) {
+  ASSERT_TRUE(screen->font->created);
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [132x24]");
+  const SIZE client = ClientSize(TestWindow());
+  EXPECT_EQ(client.cx, 132 * screen->font->cellWidth);
+  EXPECT_EQ(client.cy, 24 * screen->font->cellHeight);
+  EXPECT_EQ(screen->grid.columns, 132);
+  EXPECT_EQ(screen->grid.rows, 24);
+  EXPECT_EQ(screen->grid.cursorColumn, 0);
+  EXPECT_EQ(screen->grid.cursorRow, 0);
+  EXPECT_EQ(screen->grid.sequenceLength, 0);
+  EXPECT_TRUE(screen->cursorVisible);
+  for (int i = 0; i < kGridCells; ++i) ASSERT_EQ(screen->grid.cells[i], ' ') << "cell " << i;
+  for (int r = 0; r < kGridRows; ++r) EXPECT_EQ(screen->grid.dirtyRows[r], 1) << "row " << r;
+  // No peer serves the pipe in the test prefix.
+  EXPECT_EQ(screen->link->handle, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(screen->link->name, "\\\\.\\pipe\\korvane");
+  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+  EXPECT_EQ(screen->font->textColor, RGB(255, 192, 0));
+  EXPECT_EQ(screen->font->backColor, 0u);
+}
+
+TEST_F(ScreenTest, SetScreenSizeRetitlesAndRefitsAHiddenWindowWithoutShowingIt) {
+  std::memset(screen->grid.dirtyRows, 0, sizeof screen->grid.dirtyRows);
+  screen->grid.cells[CellIndex(100, 3)] = 'q';
+  screen->SetScreenSize(80, 24);
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [80x24]");
+  EXPECT_EQ(ClientSize(TestWindow()).cx, 80 * screen->font->cellWidth);
+  EXPECT_EQ(ClientSize(TestWindow()).cy, 24 * screen->font->cellHeight);
+  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+  for (int r = 0; r < kGridRows; ++r) EXPECT_EQ(screen->grid.dirtyRows[r], 1) << "row " << r;
+  EXPECT_EQ(screen->grid.cells[CellIndex(100, 3)], 'q') << "a size change keeps the cells";
+
+  screen->SetScreenSize(132, 24);
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [132x24]");
+  EXPECT_EQ(ClientSize(TestWindow()).cx, 132 * screen->font->cellWidth);
+  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+}
+
+TEST_F(ScreenTest, SetScreenSizeShowsAShownWindowAgain) {
+  screen->ShowScreen(false);
+  ASSERT_TRUE(IsWindowVisible(TestWindow()));
+  screen->SetScreenSize(80, 24);
+  EXPECT_TRUE(IsWindowVisible(TestWindow()));
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [80x24]");
+  EXPECT_EQ(ClientSize(TestWindow()).cx, 80 * screen->font->cellWidth);
+  EXPECT_EQ(ClientSize(TestWindow()).cy, 24 * screen->font->cellHeight);
+  screen->HideScreen();
+  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+}
+
+struct PutCase {
+  const char* name;
+  int column, row;  // 0-based cursor before the run
+  const char* text;
+  int storedAt;  // flat cell index of the first byte, or -1 when refused
+  int columnAfter;
+};
+
+void PrintTo(const PutCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PutTextBounds : public ScreenTest, public ::testing::WithParamInterface<PutCase> {};
+
+TEST_P(PutTextBounds, StoresInsideTheGridAndRefusesWithAReportOutside) {
+  const PutCase& c = GetParam();
+  screen->grid.cursorColumn = c.column;
+  screen->grid.cursorRow = c.row;
+  std::memset(screen->grid.dirtyRows, 0, sizeof screen->grid.dirtyRows);
+  uint8_t before[kGridCells];
+  std::memcpy(before, screen->grid.cells, sizeof before);
+
+  screen->PutText(c.text);
+
+  const int length = static_cast<int>(std::strlen(c.text));
+  EXPECT_EQ(screen->grid.cursorColumn, c.columnAfter);
+  EXPECT_EQ(screen->grid.cursorRow, c.row);
+  if (c.storedAt >= 0) {
+    EXPECT_TRUE(RecordedMessages().empty());
+    EXPECT_EQ(std::memcmp(screen->grid.cells + c.storedAt, c.text, length), 0);
+    for (int r = 0; r < kGridRows; ++r) {
+      EXPECT_EQ(screen->grid.dirtyRows[r], r == c.row ? 1 : 0) << "only the cursor row is marked";
+    }
+    std::memcpy(before + c.storedAt, c.text, length);
+  } else {
+    ASSERT_EQ(RecordedMessages().size(), 1u);
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "dropping message at (%d, %d):\n\n%s", c.column, c.row,
+                  c.text);
+    EXPECT_EQ(RecordedMessages()[0].text, expected);
+    EXPECT_EQ(RecordedMessages()[0].type, static_cast<UINT>(MB_ICONERROR));
+    for (int r = 0; r < kGridRows; ++r) EXPECT_EQ(screen->grid.dirtyRows[r], 0);
+  }
+  EXPECT_EQ(std::memcmp(screen->grid.cells, before, kGridCells), 0) << "no other cell changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PutTextBounds,
+    ::testing::Values(PutCase{"LastCell", 131, 23, "x", CellIndex(131, 23), 132},
+                      PutCase{"PastLastCell", 132, 23, "y", -1, 132},
+                      PutCase{"RunOverflowingTheLastRow", 130, 23, "abc", -1, 130},
+                      PutCase{"ColumnPastTheRowLandsInTheNext", 140, 0, "z", CellIndex(8, 1), 141},
+                      PutCase{"NegativeColumnLandsInTheRowAbove", -1, 2, "w", CellIndex(131, 1), 0},
+                      PutCase{"NegativeColumnOnTheFirstRow", -1, 0, "w", -1, -1},
+                      PutCase{"RowAbove", 5, -1, "v", -1, 5},
+                      PutCase{"RowBelow", 5, 24, "u", -1, 5},
+                      PutCase{"ControlBytesTakeCells", 10, 4, "\r\n\b", CellIndex(10, 4), 13},
+                      PutCase{"EmptyRunMarksTheRow", 7, 6, "", CellIndex(7, 6), 7},
+                      PutCase{"FarOutsideDoesNotOverflow", 2147483647, 2147483647, "t", -1,
+                              2147483647}),
+    [](const ::testing::TestParamInfo<PutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScreenTest, EveryRunAtAnOutsideCursorIsReportedOnItsOwn) {
+  screen->SetCursor(1, 25);
+  screen->PutFormatted("%c", 'a');
+  screen->PutFormatted("%c", 'b');
+  ASSERT_EQ(RecordedMessages().size(), 2u);
+  EXPECT_EQ(RecordedMessages()[0].text, "dropping message at (0, 24):\n\na");
+  EXPECT_EQ(RecordedMessages()[1].text, "dropping message at (0, 24):\n\nb");
+}
+
+TEST_F(ScreenTest, PutFormattedCutsAt255Characters) {
+  char long_text[400];
+  std::memset(long_text, 'k', sizeof long_text - 1);
+  long_text[sizeof long_text - 1] = '\0';
+  screen->PutFormatted("%s", long_text);
+  EXPECT_EQ(screen->grid.cursorColumn, 255);
+  EXPECT_EQ(screen->grid.cells[254], 'k');
+  EXPECT_EQ(screen->grid.cells[255], ' ');
+}
+
+TEST_F(ScreenTest, ClearScreenBlanksEveryCellAndKeepsTheCursor) {
+  screen->SetScreenSize(80, 24);
+  screen->grid.cells[CellIndex(120, 10)] = 'h';
+  screen->grid.cells[CellIndex(3, 0)] = 'v';
+  screen->SetCursor(6, 9);
+  screen->grid.sequenceLength = 2;
+  std::memset(screen->grid.dirtyRows, 0, sizeof screen->grid.dirtyRows);
+  screen->ClearScreen();
+  for (int i = 0; i < kGridCells; ++i) ASSERT_EQ(screen->grid.cells[i], ' ') << "cell " << i;
+  for (int r = 0; r < kGridRows; ++r) EXPECT_EQ(screen->grid.dirtyRows[r], 1);
+  EXPECT_EQ(screen->grid.cursorColumn, 5);
+  EXPECT_EQ(screen->grid.cursorRow, 8);
+  EXPECT_EQ(screen->grid.sequenceLength, 2) << "clearing leaves an open sequence open";
+}
+
+TEST_F(ScreenTest, ShowAndHideStartAndStopThePollAndBlinkTimers) {
+  screen->ShowScreen(false);
+  EXPECT_TRUE(IsWindowVisible(TestWindow()));
+  // KillTimer succeeds only for a running timer.
+  EXPECT_TRUE(KillTimer(TestWindow(), TimerLinkPoll));
+  EXPECT_TRUE(KillTimer(TestWindow(), TimerCursorBlink));
+  screen->ShowScreen(false);
+  screen->HideScreen();
+  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+  EXPECT_FALSE(KillTimer(TestWindow(), TimerLinkPoll));
+  EXPECT_FALSE(KillTimer(TestWindow(), TimerCursorBlink));
+  EXPECT_TRUE(KillTimer(TestWindow(), TimerLinkCheck)) << "the link check runs while hidden";
+  SetTimer(TestWindow(), TimerLinkCheck, kLinkCheckPeriod, nullptr);
+  screen->HideScreen();  // again, on a hidden window: harmless
+  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+}
+
+TEST(ScreenLifetime, TeardownStopsTheLinkTimerAndHidesTheWindow) {
+  ASSERT_NE(TestWindow(), nullptr);
+  TerminalScreen* screen = new TerminalScreen(TestWindow());
+  screen->ShowScreen(false);
+  delete screen;
+  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+  EXPECT_FALSE(KillTimer(TestWindow(), TimerLinkCheck));
+  EXPECT_FALSE(KillTimer(TestWindow(), TimerLinkPoll));
+}
+
+}  // namespace
