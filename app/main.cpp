@@ -1,33 +1,9 @@
-// Process entry: the hidden main window, the terminal screen and the loop.
+// Process entry. The command line and the show state are not used: the
+// window shows itself when the peer connects.
 #include <windows.h>
 
-#include <new>
-
-#include "app/globals.h"
-#include "app/main_window.h"
-#include "app/show_message.h"
-#include "terminal/terminal_screen.h"
+#include "app/program.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  g_instance = instance;
-  if (!RegisterMainClass(instance)) {
-    ShowMessage(MB_ICONERROR, "failed to register window class");
-    return 0;
-  }
-  HWND window = CreateMainWindow(instance);
-  if (!window) {
-    ShowMessage(MB_ICONERROR, "failed to create window");
-    UnregisterMainClass(instance);
-    return 0;
-  }
-  g_mainWindow = window;
-  TerminalScreen* screen = new (std::nothrow) TerminalScreen(window);
-  g_screen = screen;
-  // Without a screen there is nothing to show; end instead of idling unseen.
-  const int code = screen ? RunMessageLoop(window) : 0;
-  g_screen = nullptr;
-  delete screen;
-  DestroyWindow(window);
-  UnregisterMainClass(instance);
-  return code < 0 ? 1 : code;
+  return RunKorvane(instance);
 }

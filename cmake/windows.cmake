@@ -13,6 +13,7 @@ add_library(korvane_app STATIC
   app/link_ticks.cpp
   app/main_window.cpp
   app/popup_menu.cpp
+  app/program.cpp
   app/tray_icon.cpp
   app/window_proc.cpp
   font/screen_font.cpp

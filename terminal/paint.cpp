@@ -69,6 +69,12 @@ void TerminalScreen::BlinkCursor() {
   cell.bottom = clamp(top + font->cellHeight);
   HDC hdc = GetDC(window);
   FillRect(hdc, &cell, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  if (cursorVisible) font->DrawRun(hdc, cell.left, cell.top, "_", 1);
+  if (cursorVisible) {
+    // The window's DC is its own and outlives the font: put back what it
+    // held, or the font could not be deleted at teardown.
+    HGDIOBJ previousFont = GetCurrentObject(hdc, OBJ_FONT);
+    font->DrawRun(hdc, cell.left, cell.top, "_", 1);
+    SelectObject(hdc, previousFont);
+  }
   ReleaseDC(window, hdc);
 }

@@ -1,0 +1,128 @@
+// The whole program in-process: start-up, the tray icon, the menus and Close.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/window_proc.h"
+#include "support/menu_driver.h"
+#include "support/recorded_messages.h"
+
+namespace {
+
+// Runs inside the program's message loop once the main window exists.
+struct Script {
+  int menuItem = -1;  // the tray menu item to choose
+  bool iconWhileRunning = false;
+  NOTIFYICONDATAA icon = {};
+  bool visibleAtStart = true;
+  std::string titleAtStart;
+  TrackedMenu menu;
+};
+Script* g_script = nullptr;
+
+bool IconPresent(NOTIFYICONDATAA icon) {
+  // Modifying succeeds only for an icon the notification area holds.
+  icon.uFlags = NIF_TIP;
+  return Shell_NotifyIconA(NIM_MODIFY, &icon) != 0;
+}
+
+// The loop retrieves only the main window's messages, so the script runs
+// from a timer of that window, set by a hook the moment it is created.
+TIMERPROC g_scriptStep = nullptr;
+HHOOK g_creationHook = nullptr;
+constexpr UINT_PTR kScriptTimer = 0x4B56;
+
+LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    char name[32] = {};
+    GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+    if (std::string(name) == kWindowClass) {
+      SetTimer(reinterpret_cast<HWND>(wParam), kScriptTimer, 50, g_scriptStep);
+    }
+  }
+  return CallNextHookEx(g_creationHook, code, wParam, lParam);
+}
+
+int RunScripted(Script* script, TIMERPROC step) {
+  g_script = script;
+  g_scriptStep = step;
+  RecordedMessages().clear();
+  g_creationHook = SetWindowsHookExA(WH_CBT, WatchCreation, nullptr, GetCurrentThreadId());
+  const int code = RunKorvane(GetModuleHandleA(nullptr));
+  UnhookWindowsHookEx(g_creationHook);
+  return code;
+}
+
+void CALLBACK OpenTrayMenu(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  Script& s = *g_script;
+  s.icon = g_trayIcon;
+  s.iconWhileRunning = IconPresent(g_trayIcon);
+  s.visibleAtStart = IsWindowVisible(g_mainWindow) != 0;
+  char title[64] = {};
+  GetWindowTextA(g_mainWindow, title, sizeof title);
+  s.titleAtStart = title;
+  const UINT_PTR chooser = ChooseFromNextMenu(s.menuItem, &s.menu);
+  SendMessageA(g_mainWindow, WM_TRAYNOTIFY, 0, WM_RBUTTONDOWN);
+  Disarm(chooser);
+  if (s.menuItem != 4) PostMessageA(g_mainWindow, WM_COMMAND, CmdClose, 0);
+}
+
+int RunWith(Script* script) {
+  return RunScripted(script, OpenTrayMenu);
+}
+
+TEST(Program, CloseInTheTrayMenuEndsWithZeroAndRemovesTheIcon) {
+  Script script;
+  script.menuItem = 4;  // "Close"
+  EXPECT_EQ(RunWith(&script), 0);
+  ASSERT_TRUE(script.menu.seen);
+  EXPECT_EQ(script.menu.items, (std::vector<std::string>{"Show", "", "About", "", "Close"}));
+  EXPECT_FALSE(script.visibleAtStart) << "no peer: the window stays hidden";
+  EXPECT_EQ(script.titleAtStart, "Korvane [132x24]");
+  EXPECT_TRUE(script.iconWhileRunning);
+  EXPECT_EQ(script.icon.cbSize, 88u);
+  EXPECT_EQ(script.icon.uID, 0u);
+  EXPECT_EQ(script.icon.uCallbackMessage, 1029u);
+  EXPECT_EQ(script.icon.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+  EXPECT_STREQ(script.icon.szTip, "Korvane");
+  EXPECT_FALSE(IconPresent(script.icon)) << "the icon goes with the window";
+  EXPECT_FALSE(IsWindow(script.icon.hWnd));
+  WNDCLASSEXA info = {};
+  info.cbSize = sizeof info;
+  EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), kWindowClass, &info))
+      << "the class is unregistered";
+  EXPECT_TRUE(RecordedMessages().empty());
+}
+
+TEST(Program, AboutShowsTheVersionBoxWhileHidden) {
+  Script script;
+  script.menuItem = 2;  // "About"
+  EXPECT_EQ(RunWith(&script), 0);
+  ASSERT_EQ(RecordedMessages().size(), 1u);
+  EXPECT_EQ(RecordedMessages()[0].type, static_cast<UINT>(MB_ICONINFORMATION));
+  EXPECT_EQ(RecordedMessages()[0].text, "Korvane v1.00\n\nKorvane developers [2005-11-01]\n");
+}
+
+void CALLBACK RestartTray(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  Script& s = *g_script;
+  s.icon = g_trayIcon;
+  Shell_NotifyIconA(NIM_DELETE, &g_trayIcon);  // as a notification area that restarted
+  s.visibleAtStart = IconPresent(g_trayIcon);
+  SendMessageA(g_mainWindow, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+  s.iconWhileRunning = IconPresent(g_trayIcon);
+  PostMessageA(g_mainWindow, WM_COMMAND, CmdClose, 0);
+}
+
+TEST(Program, TheIconComesBackWhenTheNotificationAreaRestarts) {
+  Script script;
+  EXPECT_EQ(RunScripted(&script, RestartTray), 0);
+  EXPECT_FALSE(script.visibleAtStart) << "the icon was gone";
+  EXPECT_TRUE(script.iconWhileRunning) << "and was added again";
+}
+
+}  // namespace
