@@ -18,6 +18,7 @@ add_library(korvane_app STATIC
   app/window_proc.cpp
   font/screen_font.cpp
   pipe/pipe_link.cpp
+  pipe/pipe_owner.cpp
   pipe/screen_link.cpp
   terminal/clipboard.cpp
   terminal/interpret.cpp

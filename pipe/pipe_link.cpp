@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pipe/pipe_owner.h"
+
 PipeLink::PipeLink(const char* pipeName) : handle(INVALID_HANDLE_VALUE) {
   std::strncpy(name, pipeName, kPipeNameCapacity - 1);
   name[kPipeNameCapacity - 1] = '\0';
@@ -17,7 +19,14 @@ bool PipeLink::Connect() {
   WaitNamedPipeA(name, 200);
   handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-  return handle != INVALID_HANDLE_VALUE;
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // Another account could have created the pipe first to read the keys.
+  if (!PipeHasTrustedOwner(handle)) {
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    return false;
+  }
+  return true;
 }
 
 bool PipeLink::Disconnect() {
@@ -44,5 +53,12 @@ int PipeLink::Write(const void* data, int length) {
 bool PipeLink::IsAlive() {
   if (handle == INVALID_HANDLE_VALUE) return false;
   DWORD state = 0;
-  return GetNamedPipeHandleStateA(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+  if (!GetNamedPipeHandleStateA(handle, &state, nullptr, nullptr, nullptr, nullptr, 0))
+    return false;
+  // When the server ends or closes its end without disconnecting, the state
+  // can still be read for ever; only a look at the pipe tells it is broken.
+  DWORD waiting = 0;
+  if (PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr)) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_BROKEN_PIPE && error != ERROR_PIPE_NOT_CONNECTED;
 }

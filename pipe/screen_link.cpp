@@ -7,6 +7,9 @@ constexpr int kPollChunk = 96;  // bytes per poll tick
 }
 
 bool TerminalScreen::PollLink() {
+  // Nested in a report's modal loop: the bytes wait in the pipe until the
+  // interrupted chunk is done.
+  if (reportOpen) return true;
   uint8_t buffer[kPollChunk];
   const int got = link ? link->Read(buffer, kPollChunk) : 0;
   if (got < 0) return false;

@@ -22,7 +22,8 @@ TerminalScreen::TerminalScreen(HWND screenWindow)
       backBitmap(nullptr),
       replacedBitmap(nullptr),
       link(nullptr),
-      font(nullptr) {
+      font(nullptr),
+      reportOpen(false) {
   grid.Reset();
   link = new (std::nothrow) PipeLink(kPipeName);
   ClearScreen();
@@ -99,8 +100,10 @@ void TerminalScreen::PutText(const char* text) {
   if (length <= static_cast<size_t>(kGridCells) && grid.Put(text, static_cast<int32_t>(length))) {
     return;
   }
+  reportOpen = true;
   ShowMessage(MB_ICONERROR, "dropping message at (%d, %d):\n\n%s", static_cast<int>(column),
               static_cast<int>(row), text);
+  reportOpen = false;
 }
 
 void TerminalScreen::PutFormatted(const char* format, ...) {

@@ -1,0 +1,49 @@
+#include "support/test_pipe_server.h"
+
+TestPipeServer::TestPipeServer(const char* name) : handle(INVALID_HANDLE_VALUE), name_(name) {}
+
+TestPipeServer::~TestPipeServer() {
+  CloseAbruptly();
+}
+
+bool TestPipeServer::Listen() {
+  CloseAbruptly();
+  handle = CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_DUPLEX,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_NOWAIT,
+                            PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // Non-blocking: returns at once whether or not a client is there yet.
+  ConnectNamedPipe(handle, nullptr);
+  return true;
+}
+
+bool TestPipeServer::Write(const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+std::string TestPipeServer::ReadAvailable() {
+  std::string got;
+  char buffer[512];
+  DWORD waiting = 0;
+  while (PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+    DWORD read = 0;
+    if (!ReadFile(handle, buffer, sizeof buffer, &read, nullptr) || read == 0) break;
+    got.append(buffer, read);
+  }
+  return got;
+}
+
+void TestPipeServer::Disconnect() {
+  if (handle == INVALID_HANDLE_VALUE) return;
+  DisconnectNamedPipe(handle);
+  CloseHandle(handle);
+  handle = INVALID_HANDLE_VALUE;
+}
+
+void TestPipeServer::CloseAbruptly() {
+  if (handle == INVALID_HANDLE_VALUE) return;
+  CloseHandle(handle);
+  handle = INVALID_HANDLE_VALUE;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The server end of a named pipe, played by the test: the peer's side.
+#include <windows.h>
+
+#include <string>
+
+class TestPipeServer {
+ public:
+  explicit TestPipeServer(const char* name);
+  ~TestPipeServer();
+  TestPipeServer(const TestPipeServer&) = delete;
+  TestPipeServer& operator=(const TestPipeServer&) = delete;
+
+  // Creates a listening instance; a client may then open it.
+  bool Listen();
+  bool Write(const std::string& bytes);
+  // All bytes the client has written so far.
+  std::string ReadAvailable();
+  // Ends the link the way a peer does when it disconnects properly.
+  void Disconnect();
+  // Ends it the way a peer does when its process dies: the handle closes
+  // without a disconnect.
+  void CloseAbruptly();
+
+  HANDLE handle;
+
+ private:
+  std::string name_;
+};
