@@ -1,0 +1,49 @@
+#include "terminal/grid_screen.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "terminal/interpret_stream.h"
+
+GridScreen::GridScreen()
+    : clears(0), resizes(0), refusedRuns(0), lastRefusedColumn(0), lastRefusedRow(0) {
+  grid.Reset();
+}
+
+void GridScreen::ClearScreen() {
+  grid.Clear();
+  ++clears;
+}
+
+void GridScreen::SetCursor(int32_t column, int32_t row) { grid.SetCursor(column, row); }
+
+void GridScreen::SetScreenSize(int32_t columns, int32_t rows) {
+  grid.SetSize(columns, rows);
+  ++resizes;
+}
+
+void GridScreen::PutText(const char* text) {
+  // Any text may come in here, not only PutFormatted's, so the length is
+  // checked before it is narrowed.
+  const size_t length = std::strlen(text);
+  if (length <= static_cast<size_t>(kGridCells) && grid.Put(text, static_cast<int32_t>(length))) {
+    return;
+  }
+  ++refusedRuns;
+  lastRefusedColumn = grid.cursorColumn;
+  lastRefusedRow = grid.cursorRow;
+}
+
+void GridScreen::PutFormatted(const char* format, ...) {
+  char text[kFormattedCapacity];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);  // cuts at 255 bytes
+  va_end(arguments);
+  PutText(text);
+}
+
+bool GridScreen::Interpret(const uint8_t* bytes, int32_t length) {
+  return InterpretStream(*this, grid, bytes, length);
+}

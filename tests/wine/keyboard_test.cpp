@@ -1,0 +1,150 @@
+// The keyboard rows of the window procedure: the bytes the peer receives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/globals.h"
+#include "pipe/pipe_link.h"
+#include "support/recorded_messages.h"
+#include "support/test_pipe_server.h"
+#include "support/test_window.h"
+#include "terminal/terminal_screen.h"
+
+namespace {
+
+// Sets the key state that GetKeyState reports for the message being handled.
+void HoldControl(BYTE left, BYTE right) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_LCONTROL] = left;
+  keys[VK_RCONTROL] = right;
+  keys[VK_CONTROL] = (left | right) & 0x80;
+  SetKeyboardState(keys);
+}
+
+class KeyboardTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ASSERT_TRUE(server.Listen());
+    ASSERT_TRUE(screen->link->Connect());
+    HoldControl(0, 0);
+  }
+  void TearDown() override {
+    HoldControl(0, 0);
+    server.CloseAbruptly();
+    ScreenTest::TearDown();
+  }
+  LRESULT Send(UINT message, WPARAM wParam) {
+    return SendMessageA(TestWindow(), message, wParam, 1);
+  }
+  TestPipeServer server{kPipeName};
+};
+
+TEST_F(KeyboardTest, EveryKeySendsItsBytes) {
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM code;
+    std::string bytes;
+  } keys[] = {
+      {"Page Up", WM_KEYDOWN, VK_PRIOR, "\033[5"},
+      {"Page Down", WM_KEYDOWN, VK_NEXT, "\033[6"},
+      {"Left", WM_KEYDOWN, VK_LEFT, "\033[D"},
+      {"Up", WM_KEYDOWN, VK_UP, "\033[A"},
+      {"Right", WM_KEYDOWN, VK_RIGHT, "\033[C"},
+      {"Down", WM_KEYDOWN, VK_DOWN, "\033[B"},
+      {"letter", WM_CHAR, 'q', "q"},
+      {"Enter", WM_CHAR, 13, "\r"},
+      {"Backspace", WM_CHAR, 8, "\b"},
+      {"Tab", WM_CHAR, 9, "\t"},
+      {"Escape", WM_CHAR, 27, "\033"},
+      {"Ctrl+A", WM_CHAR, 1, "\x01"},
+      {"Ctrl+C's character", WM_CHAR, 3, "\x03"},
+      {"a high byte", WM_CHAR, 0xE9, "\xE9"},
+      {"only the low byte", WM_CHAR, 0x141, "A"},
+      {"C without Control", WM_KEYDOWN, 'C', ""},
+      {"Home", WM_KEYDOWN, VK_HOME, ""},
+      {"End", WM_KEYDOWN, VK_END, ""},
+      {"Insert", WM_KEYDOWN, VK_INSERT, ""},
+      {"F3", WM_KEYDOWN, VK_F3, ""},
+      {"Delete", WM_KEYDOWN, VK_DELETE, ""},
+      {"Shift", WM_KEYDOWN, VK_SHIFT, ""},
+  };
+  for (const auto& key : keys) {
+    Send(key.message, key.code);
+    EXPECT_EQ(server.ReadAvailable(), key.bytes) << key.what;
+  }
+  // Control held changes nothing for the cursor keys; a repeat sends again.
+  HoldControl(0x80, 0);
+  Send(WM_KEYDOWN, VK_UP);
+  Send(WM_KEYDOWN, VK_UP);
+  EXPECT_EQ(server.ReadAvailable(), "\033[A\033[A");
+  EXPECT_TRUE(RecordedMessages().empty());
+}
+
+TEST_F(KeyboardTest, ControlWithCCopiesTheScreenAndSendsNothingItself) {
+  screen->grid.cells[0] = 'k';
+  for (BYTE left : {BYTE{0x80}, BYTE{0}}) {
+    OpenClipboard(TestWindow());
+    EmptyClipboard();
+    CloseClipboard();
+    HoldControl(left, left ? 0 : 0x80);  // the left key, then the right one alone
+    EXPECT_EQ(Send(WM_KEYDOWN, 'C'), 0);
+    EXPECT_EQ(server.ReadAvailable(), "");
+    ASSERT_TRUE(OpenClipboard(TestWindow()));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    ASSERT_NE(data, nullptr) << (left ? "left" : "right") << " Control";
+    const char* text = static_cast<const char*>(GlobalLock(data));
+    EXPECT_EQ(text[0], 'k');
+    GlobalUnlock(data);
+    CloseClipboard();
+  }
+}
+
+TEST_F(KeyboardTest, ATranslatedCtrlCCopiesAndStillSendsByte3) {
+  screen->grid.cells[0] = 'j';
+  OpenClipboard(TestWindow());
+  EmptyClipboard();
+  CloseClipboard();
+  HoldControl(0x80, 0);
+  // Through the loop's translation, as a real key press arrives.
+  PostMessageA(TestWindow(), WM_KEYDOWN, 'C', MAKELPARAM(1, 0x2E));
+  PumpMessages();
+  EXPECT_EQ(server.ReadAvailable(), "\x03");
+  ASSERT_TRUE(OpenClipboard(TestWindow()));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(static_cast<const char*>(GlobalLock(data))[0], 'j');
+  GlobalUnlock(data);
+  CloseClipboard();
+}
+
+TEST_F(KeyboardTest, F1AndF2SetTheSizeEvenWhenInForce) {
+  const struct {
+    WPARAM key;
+    int columns;
+  } presses[] = {{VK_F1, 80}, {VK_F1, 80}, {VK_F2, 132}, {VK_F2, 132}};
+  for (const auto& press : presses) {
+    memset(screen->grid.dirtyRows, 0, sizeof screen->grid.dirtyRows);
+    SetWindowTextA(TestWindow(), "stale");
+    Send(WM_KEYDOWN, press.key);
+    EXPECT_EQ(screen->grid.columns, press.columns);
+    EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [" + std::to_string(press.columns) + "x24]");
+    EXPECT_EQ(screen->grid.dirtyRows[23], 1) << "applied in full";
+  }
+  EXPECT_EQ(server.ReadAvailable(), "") << "size keys send nothing";
+}
+
+TEST_F(KeyboardTest, AKeyWhileTheLinkIsDownIsLostWithoutAReport) {
+  screen->link->Disconnect();
+  Send(WM_KEYDOWN, VK_UP);
+  Send(WM_CHAR, 'x');
+  EXPECT_TRUE(RecordedMessages().empty());
+  ASSERT_TRUE(server.Listen());
+  ASSERT_TRUE(screen->link->Connect());
+  Send(WM_CHAR, 'y');
+  EXPECT_EQ(server.ReadAvailable(), "y") << "nothing was queued";
+}
+
+}  // namespace
