@@ -2,9 +2,13 @@
 BUILD ?= build
 WIN := $(BUILD)/win
 NATIVE := $(BUILD)/native
+FUZZ := $(BUILD)/fuzz
+BENCH := $(BUILD)/bench
+FUZZ_SECONDS ?= 60
+TEST_FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build native test run clean format
+.PHONY: all setup build native fuzz bench test run clean format
 
 all: build
 
@@ -19,8 +23,23 @@ native: setup
 	@cmake -S . -B $(NATIVE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS)
 
+# The fuzzer grows its own corpus in the build tree, seeded from the committed
+# one; whatever it finds goes to $(FUZZ)/artifacts. A find fails the run.
+fuzz: setup
+	@cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+	@mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	$(FUZZ)/korvane_interpret_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 -dict=tests/fuzz/interpret.dict \
+	  -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/corpus tests/fuzz/corpus
+
+bench: setup
+	@cmake -S . -B $(BENCH) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON >/dev/null
+	@cmake --build $(BENCH) -j $(JOBS)
+	$(BENCH)/korvane_interpret_bench
+
 test: build native
 	ctest --test-dir $(NATIVE) --output-on-failure --timeout 120
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	tests/run-wine-tests.sh $(WIN)
 
 run: build

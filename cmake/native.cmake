@@ -1,8 +1,23 @@
-# The native build of the platform-free code, under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-set(KORVANE_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-target_compile_options(korvane_portable PRIVATE ${KORVANE_SANITIZE} -g)
-target_link_options(korvane_portable PUBLIC ${KORVANE_SANITIZE})
+# Native builds of the platform-free code. By default the tests, under
+# AddressSanitizer and UndefinedBehaviorSanitizer; KORVANE_FUZZ builds the
+# libFuzzer target instead, KORVANE_BENCH the optimised benchmark.
+option(KORVANE_FUZZ "Build the interpreter's fuzz target instead of the tests" OFF)
+option(KORVANE_BENCH "Build the optimised benchmark instead of the tests" OFF)
 
-add_subdirectory(${KORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_subdirectory(tests/native)
+set(KORVANE_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+if(KORVANE_BENCH)
+  # Measured as it ships: optimised, nothing instrumented.
+  set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+  add_subdirectory(bench)
+elseif(KORVANE_FUZZ)
+  # Coverage feedback for the library; the fuzz target links libFuzzer.
+  target_compile_options(korvane_portable PRIVATE ${KORVANE_SANITIZE} -fsanitize=fuzzer-no-link -g)
+  target_link_options(korvane_portable PUBLIC ${KORVANE_SANITIZE})
+  add_subdirectory(tests/fuzz)
+else()
+  target_compile_options(korvane_portable PRIVATE ${KORVANE_SANITIZE} -g)
+  target_link_options(korvane_portable PUBLIC ${KORVANE_SANITIZE})
+  add_subdirectory(${KORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(tests/native)
+endif()

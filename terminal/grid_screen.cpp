@@ -16,7 +16,9 @@ void GridScreen::ClearScreen() {
   ++clears;
 }
 
-void GridScreen::SetCursor(int32_t column, int32_t row) { grid.SetCursor(column, row); }
+void GridScreen::SetCursor(int32_t column, int32_t row) {
+  grid.SetCursor(column, row);
+}
 
 void GridScreen::SetScreenSize(int32_t columns, int32_t rows) {
   grid.SetSize(columns, rows);
