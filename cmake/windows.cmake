@@ -40,3 +40,5 @@ set_property(SOURCE res/korvane.rc APPEND PROPERTY OBJECT_DEPENDS
 
 add_subdirectory(${KORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 add_subdirectory(tests/wine)
+add_subdirectory(tools/peer)
+add_subdirectory(tests/e2e)

@@ -1,0 +1,73 @@
+// korvane-peer: serves the Korvane display over its named pipe.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console_quit.h"
+#include "input_source.h"
+#include "peer_options.h"
+#include "peer_session.h"
+#include "pipe_server.h"
+#include "receive_log.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPipeTaken = 3;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PeerOptions options;
+  std::string error;
+  if (!ParsePeerOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "korvane-peer: %s\n\n%s", error.c_str(), PeerUsage());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(PeerUsage(), stdout);
+    return 0;
+  }
+
+  ReceiveLog log;
+  if (!options.logPath.empty() && !log.Open(options.logPath.c_str())) {
+    std::fprintf(stderr, "korvane-peer: cannot open the log file %s: %s\n", options.logPath.c_str(),
+                 SystemErrorText(GetLastError()).c_str());
+    return kExitFailure;
+  }
+  // Opened before the pipe, so that a bad file name fails before a display
+  // can connect to an empty screen.
+  InputSource input;
+  if (options.command == PeerCommand::kCat && !input.Open(options.input)) {
+    std::fprintf(stderr, "korvane-peer: cannot read %s: %s\n",
+                 options.input == "-" ? "standard input" : options.input.c_str(),
+                 input.error().c_str());
+    return kExitFailure;
+  }
+
+  const HANDLE quit = ConsoleQuitEvent();
+  PipeServer server;
+  switch (server.Create(options.pipeName.c_str())) {
+    case CreateResult::kCreated:
+      break;
+    case CreateResult::kNameTaken:
+      std::fprintf(stderr, "korvane-peer: another program already serves %s (%s); end it first\n",
+                   options.pipeName.c_str(), SystemErrorText(server.error()).c_str());
+      return kExitPipeTaken;
+    case CreateResult::kFailed:
+      std::fprintf(stderr, "korvane-peer: cannot create the pipe %s: %s\n",
+                   options.pipeName.c_str(), SystemErrorText(server.error()).c_str());
+      return kExitFailure;
+  }
+  std::fprintf(stderr, "korvane-peer: serving %s on %s; Ctrl+C ends it\n",
+               options.command == PeerCommand::kDemo ? "the demo" : "cat",
+               options.pipeName.c_str());
+
+  const int code = options.command == PeerCommand::kDemo
+                       ? RunDemo(&server, quit, log.open() ? &log : nullptr, options)
+                       : RunCat(&server, quit, log.open() ? &log : nullptr, &input, options);
+  std::fflush(stderr);
+  return code;
+}

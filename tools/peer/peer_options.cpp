@@ -1,0 +1,105 @@
+#include "peer_options.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxPipeName = 256;
+
+bool TakeValue(int argc, const char* const* argv, int* at, std::string* value, std::string* error) {
+  if (*at + 1 >= argc) {
+    *error = std::string(argv[*at]) + " needs a value";
+    return false;
+  }
+  *value = argv[++*at];
+  if (value->empty()) {
+    *error = std::string(argv[*at - 1]) + " needs a value";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParsePeerOptions(int argc, const char* const* argv, PeerOptions* options, std::string* error) {
+  *options = PeerOptions();
+  std::string positional[3];
+  int positionals = 0;
+  for (int at = 1; at < argc; ++at) {
+    const std::string arg = argv[at];
+    std::string value;
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      options->help = true;
+      return true;
+    } else if (arg == "--pipe") {
+      if (!TakeValue(argc, argv, &at, &value, error)) return false;
+      options->pipeName = value[0] == '\\' ? value : "\\\\.\\pipe\\" + value;
+      if (options->pipeName.size() >= kMaxPipeName) {
+        *error = "pipe name too long";
+        return false;
+      }
+    } else if (arg == "--log") {
+      if (!TakeValue(argc, argv, &at, &options->logPath, error)) return false;
+    } else if (arg == "--columns") {
+      if (!TakeValue(argc, argv, &at, &value, error)) return false;
+      if (value != "80" && value != "132") {
+        *error = "--columns takes 80 or 132, not " + value;
+        return false;
+      }
+      options->columns = value == "80" ? 80 : 132;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *error = "unknown option " + arg;
+      return false;
+    } else {
+      if (positionals == 3) {
+        *error = "too many arguments";
+        return false;
+      }
+      positional[positionals++] = arg;
+    }
+  }
+  if (positionals == 0) {
+    *error = "no command given";
+    return false;
+  }
+  if (positional[0] == "demo") {
+    options->command = PeerCommand::kDemo;
+    if (positionals > 1) {
+      *error = "demo takes no argument: " + positional[1];
+      return false;
+    }
+  } else if (positional[0] == "cat") {
+    options->command = PeerCommand::kCat;
+    if (positionals > 2) {
+      *error = "cat takes one file at most";
+      return false;
+    }
+    options->input = positionals == 2 ? positional[1] : "-";
+  } else {
+    *error = "unknown command " + positional[0];
+    return false;
+  }
+  return true;
+}
+
+const char* PeerUsage() {
+  return "usage: korvane-peer [options] demo\n"
+         "       korvane-peer [options] cat [FILE|-]\n"
+         "       korvane-peer --help\n"
+         "\n"
+         "Serves the Korvane display over a named pipe, one display at a time,\n"
+         "until Ctrl+C or Ctrl+Break is pressed or the console is closed.\n"
+         "\n"
+         "  demo            a frame, a clock and every key you type, in hex;\n"
+         "                  type 8 or 1 in the display for 80 or 132 columns\n"
+         "  cat [FILE|-]    shows FILE, or standard input (- or no FILE), following\n"
+         "                  its end; Page Up, Page Down and the arrows scroll back\n"
+         "\n"
+         "  --pipe NAME     serve NAME instead of \\\\.\\pipe\\korvane (a NAME without\n"
+         "                  a leading backslash goes under \\\\.\\pipe\\)\n"
+         "  --log FILE      append every byte the display sends to FILE\n"
+         "  --columns N     80 or 132 (default) columns to start with\n"
+         "\n"
+         "Exit codes: 0 ended by the user, 1 a file or the pipe failed,\n"
+         "2 bad arguments, 3 another program already serves the pipe.\n";
+}

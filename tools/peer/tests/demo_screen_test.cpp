@@ -1,0 +1,168 @@
+#include "demo_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display_replay.h"
+
+namespace {
+
+constexpr ClockTime kNoon = {12, 34, 56};
+const char kPipe[] = "\\\\.\\pipe\\korvane";
+
+void ExpectFrame(const DisplayReplay& display, int columns, const char* where) {
+  ASSERT_EQ(display.columns(), columns) << where;
+  for (int row : {1, kScreenRows}) {
+    EXPECT_EQ(display.At(row, 1), '+') << where << ", row " << row;
+    EXPECT_EQ(display.At(row, columns), '+') << where << ", row " << row;
+  }
+  EXPECT_EQ(display.Row(kScreenRows), "+" + std::string(columns - 2, '-') + "+") << where;
+  for (int row = 2; row < kScreenRows; ++row) {
+    EXPECT_EQ(display.At(row, 1), '|') << where << ", row " << row;
+    EXPECT_EQ(display.At(row, columns), '|') << where << ", row " << row;
+  }
+  // The title sits in the top edge, which is dashes elsewhere.
+  const std::string top = display.Row(1);
+  const std::string title = " Korvane peer demo: " + std::to_string(columns) + " x 24 ";
+  const size_t at = top.find(title);
+  ASSERT_NE(at, std::string::npos) << where << ": " << top;
+  EXPECT_EQ(top.substr(1, at - 1), std::string(at - 1, '-')) << where;
+  EXPECT_EQ(top.substr(at + title.size(), columns - 1 - at - title.size()),
+            std::string(columns - 1 - at - title.size(), '-'))
+      << where;
+}
+
+std::string Field(const DisplayReplay& display, int row, int width) {
+  return display.Row(row).substr(kValueColumn - 1, static_cast<size_t>(width));
+}
+
+void Press(DemoScreen* demo, ScreenWriter* writer, DisplayReplay* display,
+           const std::string& keys) {
+  demo->OnKeys(reinterpret_cast<const uint8_t*>(keys.data()), static_cast<int>(keys.size()), writer,
+               kNoon);
+  display->Feed(writer->Take());
+}
+
+TEST(PeerDemoScreen, DrawsAFrameAndStaysInsideTheScreen) {
+  for (int columns : {80, 132}) {
+    const std::string where = std::to_string(columns) + " columns";
+    DemoScreen demo(columns, kPipe);
+    ScreenWriter writer(columns);
+    DisplayReplay display;
+    demo.Draw(&writer, kNoon);
+    const std::string bytes = writer.Take();
+    EXPECT_EQ(bytes.substr(0, 9), std::string(columns == 80 ? "\033[?3l" : "\033[?3h") + "\033[2J");
+    display.Feed(bytes);
+    EXPECT_EQ(display.FaultText(), "") << where;
+    EXPECT_FALSE(display.sequenceOpen()) << where;
+    EXPECT_EQ(display.clears, 1);
+    ExpectFrame(display, columns, where.c_str());
+    EXPECT_EQ(Field(display, kClockRow, 8), "12:34:56") << where;
+    EXPECT_NE(display.Row(3).find("korvane-peer over \\\\.\\pipe\\korvane"), std::string::npos);
+    EXPECT_EQ(Field(display, kKeyCountRow, 2), "0 ");
+    // The ruler shows each column's units digit.
+    for (int column = 2; column < columns; ++column) {
+      EXPECT_EQ(display.At(kScreenRows - 1, column), '0' + column % 10) << column;
+    }
+    // It stays small enough to draw in about half a second.
+    EXPECT_LT(bytes.size(), 4800u) << where;
+  }
+}
+
+TEST(PeerDemoScreen, ShowsEveryStorableByteInItsTable) {
+  DemoScreen demo(80, kPipe);
+  ScreenWriter writer(80);
+  DisplayReplay display;
+  demo.Draw(&writer, kNoon);
+  display.Feed(writer.Take());
+  // Rows 12 to 19 hold 32 bytes each, byte i of a row in column 7 + 2i.
+  for (int byte = 0; byte < 256; ++byte) {
+    const int row = 12 + byte / 32;
+    const int column = 7 + 2 * (byte % 32);
+    const char wanted = byte == 0 || byte == 0x1B ? ' ' : static_cast<char>(byte);
+    EXPECT_EQ(display.At(row, column), wanted) << "byte " << byte;
+  }
+  EXPECT_EQ(display.Row(12).substr(2, 3), "00 ");
+  EXPECT_EQ(display.Row(19).substr(2, 3), "E0 ");
+}
+
+TEST(PeerDemoScreen, TicksTheClockInPlace) {
+  DemoScreen demo(132, kPipe);
+  ScreenWriter writer(132);
+  DisplayReplay display;
+  demo.Draw(&writer, kNoon);
+  display.Feed(writer.Take());
+  demo.DrawClock(&writer, {9, 5, 7});
+  const std::string tick = writer.Take();
+  EXPECT_EQ(tick, "\033[4;17H09:05:07");
+  display.Feed(tick);
+  EXPECT_EQ(Field(display, kClockRow, 8), "09:05:07");
+  EXPECT_EQ(display.FaultText(), "");
+  ExpectFrame(display, 132, "after a tick");
+}
+
+TEST(PeerDemoScreen, EchoesTheLastKeyWithItsBytes) {
+  DemoScreen demo(80, kPipe);
+  ScreenWriter writer(80);
+  DisplayReplay display;
+  demo.Draw(&writer, kNoon);
+  display.Feed(writer.Take());
+  struct {
+    std::string keys;
+    const char* shown;
+    const char* count;
+  } steps[] = {
+      {"\x1b[A", "1B 5B 41  Up", "1 "}, {"a", "61  'a'", "2 "},
+      {"\x1b[5\r", "0D  Enter", "4 "},  // two keys in one read: the last shows
+      {"\x1b", "1B  Escape", "5 "},     {"\x1b[6", "1B 5B 36  Page Down", "6 "},
+      {"\x01", "01  Ctrl+A", "7 "},
+  };
+  for (const auto& step : steps) {
+    Press(&demo, &writer, &display, step.keys);
+    // The field is blanked past the text, so a longer old one leaves nothing.
+    std::string wanted = step.shown;
+    wanted.resize(40, ' ');
+    EXPECT_EQ(Field(display, kKeyRow, 40), wanted) << step.keys;
+    EXPECT_EQ(Field(display, kKeyCountRow, 2), step.count) << step.keys;
+    ExpectFrame(display, 80, step.shown);
+  }
+  EXPECT_EQ(demo.keyCount(), 7);
+  EXPECT_EQ(display.FaultText(), "");
+  EXPECT_EQ(display.clears, 1);  // echoing never redraws the screen
+}
+
+TEST(PeerDemoScreen, SwitchesBetween80And132Columns) {
+  DemoScreen demo(132, kPipe);
+  ScreenWriter writer(132);
+  DisplayReplay display;
+  demo.Draw(&writer, kNoon);
+  display.Feed(writer.Take());
+  struct {
+    const char* key;
+    int columns;
+    const char* mode;
+    const char* shown;
+  } steps[] = {{"8", 80, "\033[?3l", "38  '8'"},
+               {"1", 132, "\033[?3h", "31  '1'"},
+               {"8", 80, "\033[?3l", "38  '8'"},
+               {"r", 80, "\033[?3l", "72  'r'"},
+               {"1", 132, "\033[?3h", "31  '1'"}};
+  int clears = display.clears;
+  for (const auto& step : steps) {
+    demo.OnKeys(reinterpret_cast<const uint8_t*>(step.key), 1, &writer, kNoon);
+    const std::string bytes = writer.Take();
+    EXPECT_EQ(bytes.substr(0, 9), std::string(step.mode) + "\033[2J") << step.key;
+    display.Feed(bytes);
+    EXPECT_EQ(display.clears, ++clears);
+    EXPECT_EQ(demo.columns(), step.columns);
+    ExpectFrame(display, step.columns, step.key);
+    EXPECT_EQ(Field(display, kKeyRow, 8), std::string(step.shown) + " ") << step.key;
+  }
+  EXPECT_EQ(display.FaultText(), "");
+  // After going back to 132 the columns past 80 hold nothing stale: the
+  // clear blanked the hidden cells too.
+  EXPECT_EQ(display.Row(5).substr(80), std::string(51, ' ') + "|");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "peer_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  bool ok;
+  PeerOptions options;
+  std::string error;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "korvane-peer");
+  Parsed parsed;
+  parsed.ok =
+      ParsePeerOptions(static_cast<int>(args.size()), args.data(), &parsed.options, &parsed.error);
+  return parsed;
+}
+
+TEST(PeerOptions, AcceptsTheCommandsAndOptions) {
+  struct {
+    std::vector<const char*> args;
+    PeerCommand command;
+    const char* pipe;
+    const char* log;
+    const char* input;
+    int columns;
+  } cases[] = {
+      {{"demo"}, PeerCommand::kDemo, "\\\\.\\pipe\\korvane", "", "", 132},
+      {{"cat"}, PeerCommand::kCat, "\\\\.\\pipe\\korvane", "", "-", 132},
+      {{"cat", "-"}, PeerCommand::kCat, "\\\\.\\pipe\\korvane", "", "-", 132},
+      {{"cat", "notes.txt"}, PeerCommand::kCat, "\\\\.\\pipe\\korvane", "", "notes.txt", 132},
+      {{"--log", "keys.bin", "demo"},
+       PeerCommand::kDemo,
+       "\\\\.\\pipe\\korvane",
+       "keys.bin",
+       "",
+       132},
+      {{"demo", "--log", "keys.bin"},
+       PeerCommand::kDemo,
+       "\\\\.\\pipe\\korvane",
+       "keys.bin",
+       "",
+       132},
+      {{"--pipe", "test-1", "demo"}, PeerCommand::kDemo, "\\\\.\\pipe\\test-1", "", "", 132},
+      {{"--pipe", "\\\\.\\pipe\\other", "cat", "a"},
+       PeerCommand::kCat,
+       "\\\\.\\pipe\\other",
+       "",
+       "a",
+       132},
+      {{"--columns", "80", "demo"}, PeerCommand::kDemo, "\\\\.\\pipe\\korvane", "", "", 80},
+      {{"cat", "x", "--columns", "132"}, PeerCommand::kCat, "\\\\.\\pipe\\korvane", "", "x", 132},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = Parse(c.args);
+    const std::string where = c.args.front() + std::string(" ... ") + c.args.back();
+    ASSERT_TRUE(parsed.ok) << where << ": " << parsed.error;
+    EXPECT_FALSE(parsed.options.help) << where;
+    EXPECT_EQ(parsed.options.command, c.command) << where;
+    EXPECT_EQ(parsed.options.pipeName, c.pipe) << where;
+    EXPECT_EQ(parsed.options.logPath, c.log) << where;
+    EXPECT_EQ(parsed.options.input, c.input) << where;
+    EXPECT_EQ(parsed.options.columns, c.columns) << where;
+  }
+}
+
+TEST(PeerOptions, HelpWinsOverEverythingElse) {
+  for (const char* flag : {"--help", "-h", "/?"}) {
+    const Parsed parsed = Parse({"bogus", flag});
+    EXPECT_TRUE(parsed.ok) << flag;
+    EXPECT_TRUE(parsed.options.help) << flag;
+  }
+  EXPECT_NE(std::string(PeerUsage()).find("korvane-peer [options] cat [FILE|-]"),
+            std::string::npos);
+}
+
+TEST(PeerOptions, RefusesBadArgumentsWithAReason) {
+  const std::string longName(300, 'p');
+  struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"show"}, "unknown command show"},
+      {{"demo", "extra"}, "demo takes no argument: extra"},
+      {{"cat", "a", "b"}, "cat takes one file at most"},
+      {{"cat", "a", "b", "c"}, "too many arguments"},
+      {{"demo", "--log"}, "--log needs a value"},
+      {{"demo", "--log", ""}, "--log needs a value"},
+      {{"demo", "--pipe"}, "--pipe needs a value"},
+      {{"demo", "--pipe", longName.c_str()}, "pipe name too long"},
+      {{"demo", "--columns", "100"}, "--columns takes 80 or 132, not 100"},
+      {{"demo", "--verbose"}, "unknown option --verbose"},
+      {{"-x", "demo"}, "unknown option -x"},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.ok) << c.error;
+    EXPECT_EQ(parsed.error, c.error);
+  }
+}
+
+}  // namespace

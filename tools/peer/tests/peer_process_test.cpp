@@ -1,0 +1,271 @@
+// korvane-peer.exe itself, over the real pipe, as a display would see it.
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "peer_process.h"
+#include "pipe_server.h"
+
+namespace {
+
+constexpr DWORD kPatienceMs = 10000;
+
+bool ShowsDemoFrame(const DisplayReplay& display) {
+  const std::string bottom = display.Row(24);
+  return display.Row(1).find(" Korvane peer demo: ") != std::string::npos &&
+         bottom == "+" + std::string(display.columns() - 2, '-') + "+" &&
+         display.Row(4).substr(16, 3).find(':') == 2;
+}
+
+std::string SidText(PSID sid) {
+  char* text = nullptr;
+  if (!sid || !ConvertSidToStringSidA(sid, &text)) return "(none)";
+  std::string result = text;
+  LocalFree(text);
+  return result;
+}
+
+class PeerProcessTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const std::string& path : files) DeleteFileA(path.c_str());
+  }
+  std::string TempFile(const char* suffix) {
+    files.push_back(UniqueTempPath(suffix));
+    return files.back();
+  }
+  std::vector<std::string> files;
+};
+
+TEST_F(PeerProcessTest, ServesTheDemoToOneDisplayAfterAnother) {
+  const std::string pipe = UniquePipeName();
+  const std::string log = TempFile(".log");
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start("--pipe " + pipe + " --log \"" + log + "\" demo"));
+
+  DisplayClient client;
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Row(1);
+  EXPECT_EQ(client.display.FaultText(), "");
+  EXPECT_EQ(client.display.columns(), 132);
+  EXPECT_EQ(client.received.substr(0, 9), "\033[?3h\033[2J");
+
+  // Keys, each written on its own as the display writes them.
+  for (const char* key : {"\x1b[A", "x", "\x1b", "\x1b[5"}) ASSERT_TRUE(client.Write(key));
+  ASSERT_TRUE(client.ReadUntil(
+      [](const DisplayReplay& d) {
+        return d.Row(6).find("1B 5B 35  Page Up") != std::string::npos;
+      },
+      kPatienceMs))
+      << client.display.Row(6);
+  const std::string expectedLog = "\x1b[Ax\x1b\x1b[5";
+  const DWORD start = GetTickCount();
+  while (ReadWholeFile(log) != expectedLog && GetTickCount() - start < kPatienceMs) Sleep(20);
+  EXPECT_EQ(ReadWholeFile(log), expectedLog);
+
+  // The clock moves on by itself.
+  const std::string clock = client.display.Row(4).substr(16, 8);
+  EXPECT_TRUE(client.ReadUntil(
+      [&](const DisplayReplay& d) { return d.Row(4).substr(16, 8) != clock; }, 3000))
+      << clock;
+
+  // The next display gets a whole screen of its own, the width from '8' kept.
+  ASSERT_TRUE(client.Write("8"));
+  ASSERT_TRUE(
+      client.ReadUntil([](const DisplayReplay& d) { return d.columns() == 80; }, kPatienceMs));
+  client.Close();
+  DisplayClient next;
+  ASSERT_TRUE(next.Connect(pipe, kPatienceMs)) << peer.Output();
+  ASSERT_TRUE(next.ReadUntil(ShowsDemoFrame, kPatienceMs)) << next.display.Row(1);
+  EXPECT_EQ(next.received.substr(0, 9), "\033[?3l\033[2J");
+  EXPECT_EQ(next.display.FaultText(), "");
+  ASSERT_TRUE(next.Write("q"));
+  const std::string withQ = expectedLog + "8q";
+  while (ReadWholeFile(log) != withQ && GetTickCount() - start < 2 * kPatienceMs) Sleep(20);
+  EXPECT_EQ(ReadWholeFile(log), withQ);
+
+  // Ctrl+C cannot be sent to a child under Wine; the serving loop's test
+  // covers quitting. What the peer told its console:
+  while (peer.Output().find("display left") == std::string::npos &&
+         GetTickCount() - start < 2 * kPatienceMs) {
+    Sleep(20);
+  }
+  const std::string output = peer.Output();
+  EXPECT_NE(output.find("korvane-peer: serving the demo on " + pipe), std::string::npos) << output;
+  EXPECT_NE(output.find("display connected"), std::string::npos) << output;
+  EXPECT_NE(output.find("display left"), std::string::npos) << output;
+}
+
+TEST_F(PeerProcessTest, OffersThePipeToTheCurrentUserOnly) {
+  const std::string pipe = UniquePipeName();
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start("--pipe " + pipe + " demo"));
+  DisplayClient client;
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+
+  DWORD flags = 0, outSize = 0, inSize = 0, instances = 0;
+  ASSERT_TRUE(GetNamedPipeInfo(client.handle(), &flags, &outSize, &inSize, &instances));
+  EXPECT_EQ(flags & PIPE_TYPE_MESSAGE, 0u) << "byte mode";
+  EXPECT_EQ(instances, 1u);
+
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetSecurityInfo(client.handle(), SE_KERNEL_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                            &dacl, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string user = CurrentUserSid();
+  ASSERT_FALSE(user.empty());
+  EXPECT_EQ(SidText(owner), user);
+  ASSERT_NE(dacl, nullptr);
+  bool userAllowed = false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&header)));
+    ASSERT_EQ(header->AceType, ACCESS_ALLOWED_ACE_TYPE) << "ace " << i;
+    const std::string sid = SidText(&reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->SidStart);
+    EXPECT_TRUE(sid == user || sid == "S-1-5-18" || sid == "S-1-5-32-544") << sid;
+    userAllowed = userAllowed || sid == user;
+  }
+  EXPECT_TRUE(userAllowed);
+  LocalFree(descriptor);
+}
+
+TEST_F(PeerProcessTest, RefusesAPipeThatIsAlreadyServed) {
+  const std::string pipe = UniquePipeName();
+  PeerProcess first;
+  ASSERT_TRUE(first.Start("--pipe " + pipe + " demo"));
+  // The first one holds the pipe once a client can open it.
+  DisplayClient client;
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << first.Output();
+  client.Close();
+
+  for (const char* command : {"demo", "cat -"}) {
+    PeerProcess second;
+    ASSERT_TRUE(second.Start("--pipe " + pipe + " " + command));
+    DWORD code = 0;
+    ASSERT_TRUE(second.WaitForExit(kPatienceMs, &code)) << command;
+    EXPECT_EQ(code, 3u) << command;
+    const std::string output = second.Output();
+    EXPECT_NE(output.find("another program already serves " + pipe), std::string::npos) << output;
+  }
+  // And the first goes on serving.
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs));
+  EXPECT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs));
+}
+
+TEST_F(PeerProcessTest, ReportsBadUseWithUsageAndExitCodes) {
+  const std::string missing = TempFile(".missing");
+  struct {
+    std::string arguments;
+    DWORD code;
+    const char* said;
+  } cases[] = {
+      {"--help", 0, "usage: korvane-peer [options] demo"},
+      {"", 2, "korvane-peer: no command given"},
+      {"show", 2, "korvane-peer: unknown command show"},
+      {"demo --columns 90", 2, "usage:"},
+      {"cat \"" + missing + "\"", 1, "korvane-peer: cannot read "},
+      {"--log \"" + missing + "\\no\\such\\dir.log\" demo", 1,
+       "korvane-peer: cannot open the log file"},
+  };
+  for (const auto& c : cases) {
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start("--pipe " + UniquePipeName() + " " + c.arguments));
+    DWORD code = 99;
+    ASSERT_TRUE(peer.WaitForExit(kPatienceMs, &code)) << c.arguments;
+    EXPECT_EQ(code, c.code) << c.arguments;
+    const std::string output = peer.Output();
+    EXPECT_NE(output.find(c.said), std::string::npos) << c.arguments << ": " << output;
+  }
+}
+
+TEST_F(PeerProcessTest, CatShowsTheEndOfAFileWithWindowsLineEnds) {
+  std::string text = "alpha\r\n\tbeta\r\n";
+  for (int n = 1; n <= 40; ++n) text += "row " + std::to_string(n) + "\tend\r\n";
+  text += "last, unfinished";
+  const std::string file = TempFile(".txt");
+  ASSERT_TRUE(WriteWholeFile(file, text));
+  const std::string pipe = UniquePipeName();
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start("--pipe " + pipe + " --columns 80 cat \"" + file + "\""));
+  DisplayClient client;
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+  ASSERT_TRUE(client.ReadUntil(
+      [](const DisplayReplay& d) { return d.Row(24).find("end of input") != std::string::npos; },
+      kPatienceMs))
+      << client.display.Row(24) << peer.Output();
+  EXPECT_EQ(client.display.FaultText(), "");
+  EXPECT_EQ(client.display.columns(), 80);
+  // 43 lines: the last 23 are "row 19" to "row 40" and the unfinished one.
+  EXPECT_EQ(client.display.Row(24).find("-- lines 21-43 of 43, end of input --"), 0u)
+      << client.display.Row(24);
+  for (int row = 1; row <= 22; ++row) {
+    std::string wanted = "row " + std::to_string(row + 18);
+    wanted.resize(8, ' ');
+    wanted += "end";
+    wanted.resize(80, ' ');
+    EXPECT_EQ(client.display.Row(row), wanted) << row;
+  }
+  EXPECT_EQ(client.display.Row(23).substr(0, 17), "last, unfinished ");
+
+  // 'g' goes to the start, where the tab is expanded.
+  ASSERT_TRUE(client.Write("g"));
+  ASSERT_TRUE(client.ReadUntil(
+      [](const DisplayReplay& d) { return d.Row(1).substr(0, 6) == "alpha "; }, kPatienceMs));
+  EXPECT_EQ(client.display.Row(2).substr(0, 13), "        beta ");
+  EXPECT_EQ(client.display.FaultText(), "");
+}
+
+TEST_F(PeerProcessTest, CatFollowsStandardInputAsItComes) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  const std::string pipe = UniquePipeName();
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start("--pipe " + pipe + " cat -", readEnd));
+  CloseHandle(readEnd);
+  DisplayClient client;
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+
+  auto feed = [&](const std::string& text) {
+    DWORD written = 0;
+    return WriteFile(writeEnd, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size();
+  };
+  ASSERT_TRUE(feed(" Volume in drive C has no label.\r\n Directory of C:\\\r\n"));
+  ASSERT_TRUE(client.ReadUntil(
+      [](const DisplayReplay& d) { return d.Row(2).substr(0, 17) == " Directory of C:\\"; },
+      kPatienceMs))
+      << client.display.Row(1);
+  EXPECT_EQ(client.display.Row(24).find("end of input"), std::string::npos);
+
+  std::string more;
+  for (int n = 1; n <= 200; ++n) more += "file" + std::to_string(n) + ".txt\r\n";
+  ASSERT_TRUE(feed(more));
+  CloseHandle(writeEnd);
+  ASSERT_TRUE(client.ReadUntil(
+      [](const DisplayReplay& d) { return d.Row(24).find("end of input") != std::string::npos; },
+      kPatienceMs))
+      << client.display.Row(24);
+  EXPECT_EQ(client.display.Row(24).find("-- lines 180-202 of 202, end of input --"), 0u);
+  EXPECT_EQ(client.display.Row(23).substr(0, 12), "file200.txt ");
+  EXPECT_EQ(client.display.FaultText(), "");
+  // A hundred redraws of 23 rows would be some 40 KB; the batching keeps it well below.
+  EXPECT_LT(client.received.size(), 40000u);
+
+  // The peer keeps the screen and goes on serving after the end.
+  DWORD code = 0;
+  EXPECT_FALSE(peer.WaitForExit(300, &code));
+  EXPECT_TRUE(client.ReadWaiting());
+  EXPECT_NE(peer.Output().find("end of input"), std::string::npos);
+}
+
+}  // namespace
