@@ -1,10 +1,9 @@
 #include "app/tray_icon.h"
 
-#include <cstdio>
-
 #include "app/globals.h"
 #include "app/window_proc.h"
 #include "res/resource.h"
+#include "terminal/format_text.h"
 
 void AddTrayIcon(HWND window) {
   g_trayIcon = {};
@@ -14,7 +13,7 @@ void AddTrayIcon(HWND window) {
   g_trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   g_trayIcon.uCallbackMessage = WM_TRAYNOTIFY;
   g_trayIcon.hIcon = LoadIconA(g_instance, MAKEINTRESOURCEA(IDI_SMALL));
-  std::snprintf(g_trayIcon.szTip, 64, "%s", "Korvane");
+  FormatText(g_trayIcon.szTip, sizeof g_trayIcon.szTip, "%s", "Korvane");
   Shell_NotifyIconA(NIM_ADD, &g_trayIcon);
 }
 

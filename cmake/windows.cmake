@@ -2,6 +2,11 @@
 enable_language(RC)
 
 set(KORVANE_WARNINGS -Wall -Wextra)
+# Small and self-contained: no C++ runtime beyond what the code names, the
+# system's msvcrt for formatting, unused sections dropped, symbols stripped.
+set(KORVANE_PRODUCT_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+set(KORVANE_PRODUCT_DEFINITIONS __USE_MINGW_ANSI_STDIO=0)
 set(KORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
 # Everything but the entry and the message box, so that the unit tests can
@@ -21,19 +26,21 @@ add_library(korvane_app STATIC
   pipe/pipe_owner.cpp
   pipe/screen_link.cpp
   terminal/clipboard.cpp
+  terminal/format_text.cpp
   terminal/interpret.cpp
   terminal/paint.cpp
   terminal/terminal_screen.cpp
 )
 target_include_directories(korvane_app PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(korvane_app PRIVATE ${KORVANE_WARNINGS} -fno-exceptions -fno-rtti)
-target_compile_definitions(korvane_app PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_options(korvane_app PRIVATE ${KORVANE_WARNINGS} ${KORVANE_PRODUCT_OPTIONS})
+target_compile_definitions(korvane_app PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX
+  ${KORVANE_PRODUCT_DEFINITIONS})
 target_link_libraries(korvane_app PUBLIC korvane_portable user32 gdi32 shell32 advapi32)
 
 add_executable(korvane WIN32 app/main.cpp app/show_message.cpp res/korvane.rc)
-target_compile_options(korvane PRIVATE ${KORVANE_WARNINGS} -fno-exceptions -fno-rtti)
+target_compile_options(korvane PRIVATE ${KORVANE_WARNINGS} ${KORVANE_PRODUCT_OPTIONS})
 target_link_libraries(korvane PRIVATE korvane_app)
-target_link_options(korvane PRIVATE ${KORVANE_STATIC_LINK})
+target_link_options(korvane PRIVATE ${KORVANE_STATIC_LINK} -Wl,--gc-sections -s)
 set_target_properties(korvane PROPERTIES OUTPUT_NAME korvane RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set_property(SOURCE res/korvane.rc APPEND PROPERTY OBJECT_DEPENDS
   ${CMAKE_SOURCE_DIR}/res/korvane.ico ${CMAKE_SOURCE_DIR}/res/korvane-small.ico)

@@ -3,12 +3,18 @@
 // synchronously and read without ever blocking.
 #include <windows.h>
 
+#include <cstdlib>
+
 constexpr char kPipeName[] = "\\\\.\\pipe\\korvane";
 constexpr int kPipeNameCapacity = 256;
 
 class PipeLink {
  public:
   explicit PipeLink(const char* pipeName);
+  // Allocated without the C++ runtime's operator new, which would bring its
+  // exception machinery into the program; a failed allocation yields null.
+  static void* operator new(size_t size) noexcept { return std::malloc(size); }
+  static void operator delete(void* memory) noexcept { std::free(memory); }
   PipeLink(const PipeLink&) = delete;
   PipeLink& operator=(const PipeLink&) = delete;
 

@@ -1,13 +1,12 @@
 #include "terminal/terminal_screen.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "app/show_message.h"
 #include "font/screen_font.h"
 #include "pipe/pipe_link.h"
+#include "terminal/format_text.h"
 
 namespace {
 constexpr char kFontFace[] = "Terminal";
@@ -25,9 +24,9 @@ TerminalScreen::TerminalScreen(HWND screenWindow)
       font(nullptr),
       reportOpen(false) {
   grid.Reset();
-  link = new (std::nothrow) PipeLink(kPipeName);
+  link = new PipeLink(kPipeName);
   ClearScreen();
-  font = new (std::nothrow) ScreenFont(kFontFace, kFontPoints);
+  font = new ScreenFont(kFontFace, kFontPoints);
   if (font && font->created) {
     font->textColor = kAmber;
     font->backColor = kBlack;
@@ -86,8 +85,8 @@ void TerminalScreen::SetScreenSize(int32_t columns, int32_t rows) {
                2 * h - (client.bottom - client.top), SWP_NOMOVE);
   if (visible) ShowScreen(true);
   char title[64];
-  std::snprintf(title, sizeof title, "%s [%dx%d]", "Korvane", static_cast<int>(columns),
-                static_cast<int>(rows));
+  FormatText(title, sizeof title, "%s [%dx%d]", "Korvane", static_cast<int>(columns),
+             static_cast<int>(rows));
   SetWindowTextA(window, title);
   grid.MarkAllRows();
   if (visible) RequestRedraw();
@@ -110,7 +109,7 @@ void TerminalScreen::PutFormatted(const char* format, ...) {
   char text[kFormattedCapacity];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
+  FormatTextV(text, sizeof text, format, arguments);
   va_end(arguments);
   PutText(text);
 }
