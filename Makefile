@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build native fuzz bench test run clean format
+.PHONY: all setup build native fuzz bench test run screenshot dist clean format
 
 all: build
 
@@ -44,6 +44,21 @@ test: build native
 
 run: build
 	tools/run.sh $(WIN)
+
+# The README's picture: the demo peer's screen, taken by the end-to-end suite.
+screenshot: build
+	tests/e2e/run-e2e.sh $(WIN) UserSession.test_screenshot_of_the_demo
+	cp $(WIN)/e2e-screenshot.png docs/screenshot.png
+
+# What Windows users download: the two programs and how to use them.
+DIST := $(BUILD)/korvane-1.0-win32
+dist: build
+	rm -rf $(DIST) $(DIST).zip
+	mkdir -p $(DIST)
+	cp $(WIN)/korvane.exe $(WIN)/korvane-peer.exe docs/peer-protocol.md $(DIST)/
+	sed 's/$$/\r/' docs/README-windows.txt > $(DIST)/README.txt
+	cd $(BUILD) && zip -q -r korvane-1.0-win32.zip korvane-1.0-win32
+	@echo "wrote $(DIST).zip"
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

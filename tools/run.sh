@@ -42,5 +42,6 @@ wine "$build/korvane.exe" </dev/null >/dev/null 2>&1 &
 display_pid=$!
 sleep "${RUN_SECONDS:-5}"
 shot="$build/korvane-run.png"
-/usr/bin/import -display "$DISPLAY" -window root "$shot" 2>/dev/null
+window=$(xdotool search --onlyvisible --name '^Korvane \[' 2>/dev/null | head -n1)
+/usr/bin/import -display "$DISPLAY" -window "${window:-root}" "$shot" 2>/dev/null
 echo "No DISPLAY: ran on a private X display for ${RUN_SECONDS:-5} s; screenshot: $shot"
