@@ -216,11 +216,27 @@ TEST(PipeLinkName, IsCutTo255Characters) {
   EXPECT_FALSE(link.Disconnect());
 }
 
-TEST(PipeLinkWait, ConnectReturnsPromptlyWhenNoPipeExists) {
-  PipeLink link("\\\\.\\pipe\\korvane-test-absent");
-  const DWORD start = GetTickCount();
-  EXPECT_FALSE(link.Connect());
-  EXPECT_LT(GetTickCount() - start, 1000u);
+TEST(PipeLinkWait, ConnectWaitsBrieflyForABusyPipeAndNotAtAllForNone) {
+  // The wait holds the program's only thread.
+  PipeLink absent("\\\\.\\pipe\\korvane-test-absent");
+  DWORD start = GetTickCount();
+  EXPECT_FALSE(absent.Connect());
+  EXPECT_LT(GetTickCount() - start, 100u);
+
+  const char* name = "\\\\.\\pipe\\korvane-test-busy";
+  HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096,
+                                   4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  ConnectNamedPipe(server, nullptr);
+  PipeLink first(name), second(name);
+  ASSERT_TRUE(first.Connect());
+  start = GetTickCount();
+  EXPECT_FALSE(second.Connect()) << "the only instance is taken";
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_GE(waited, 150u);
+  EXPECT_LT(waited, 600u);
+  first.Disconnect();
+  CloseHandle(server);
 }
 
 }  // namespace

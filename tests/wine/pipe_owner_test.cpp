@@ -116,4 +116,28 @@ TEST(PipeOwner, ConnectAcceptsTheUsersPipesAndRefusesAnotherAccounts) {
   }
 }
 
+// The real peer, korvane-peer.exe, made as users run it: its pipe passes.
+TEST(PipeOwner, TheShippedPeersPipeIsAccepted) {
+  const char* name = "\\\\.\\pipe\\korvane-owner-peer";
+  std::string command = std::string("\"") + KORVANE_PEER_EXE + "\" --pipe korvane-owner-peer demo";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &process))
+      << command;
+  PipeLink link(name);
+  bool connected = false;
+  for (int i = 0; i < 100 && !connected; ++i) {
+    connected = link.Connect();
+    if (!connected) Sleep(50);
+  }
+  EXPECT_TRUE(connected) << "korvane-peer's pipe is owned by the user";
+  link.Disconnect();
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 5000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
 }  // namespace
