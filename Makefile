@@ -39,7 +39,10 @@ bench: setup
 
 test: build native
 	ctest --test-dir $(NATIVE) --output-on-failure --timeout 120
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+	@mkdir -p $(FUZZ)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) > $(FUZZ)/test-run.log 2>&1 \
+	  || { tail -n 40 $(FUZZ)/test-run.log; echo "fuzz: FAILED, see $(FUZZ)/artifacts"; exit 1; }
+	@echo "fuzz: $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(FUZZ)/test-run.log | grep -o '[0-9]*$$') runs in $(TEST_FUZZ_SECONDS) s, nothing found"
 	tests/run-wine-tests.sh $(WIN)
 
 run: build

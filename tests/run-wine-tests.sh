@@ -12,11 +12,8 @@ stop() {
   wine_session_stop
 }
 trap stop EXIT
-wine_session_start "$build/session" || exit 1
-
-# Windows that Wine leaves to a window manager make every hide wait two
-# seconds for one that never answers; there is none on this display.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+# Unmanaged windows (no window manager runs here): see tools/wine-session.sh.
+WINE_SESSION_UNMANAGED=1 wine_session_start "$build/session" || exit 1
 
 ready="$build/session/anchor.out"
 rm -f "$ready"

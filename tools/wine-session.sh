@@ -2,6 +2,7 @@
 # started here and stopped by process id. Usage:
 #   . tools/wine-session.sh; wine_session_start DIR [visible]; ...; wine_session_stop
 # With "visible" and DISPLAY set, the user's display is used instead of Xvfb.
+# WINE_SESSION_UNMANAGED=1 makes the prefix's windows unmanaged (see below).
 
 wine_session_start() {
   local dir=$1 visible=${2:-}
@@ -31,6 +32,13 @@ wine_session_start() {
     wineserver -w
     # Focus follows the program's own requests, not the X server's hints.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f </dev/null >/dev/null 2>&1
+    wineserver -w
+  fi
+  # WINE_SESSION_UNMANAGED=1: no window manager runs on a private display,
+  # and windows left to one make every hide wait two seconds for it. Set
+  # before the Wine services start, which read it once.
+  if [ "${WINE_SESSION_UNMANAGED:-}" = 1 ] && ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     wineserver -w
   fi
   # A persistent server, and the Wine services started before any test so

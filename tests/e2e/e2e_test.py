@@ -111,12 +111,29 @@ def count(pixels, colour, x0=0, y0=0, x1=None, y1=None):
     return sum(1 for row in pixels[y0:y1] for p in row[x0:x1] if p == colour)
 
 
+def window_rect(window):
+    geometry = run("xdotool", "getwindowgeometry", window)
+    x, y = (int(v) for v in re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups())
+    w, h = (int(v) for v in re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+    return x, y, w, h
+
+
+def find_tray_icon():
+    """Screen point at the centre of the amber in Wine's tray window (the
+    program's icon is the only amber there), or None while none shows."""
+    tray = tray_window()
+    if not tray or not tray_mapped():
+        return None
+    x, y, w, h = window_rect(tray)
+    pixels = grab(x, y, w, h)
+    amber = [(c, r) for r, row in enumerate(pixels) for c, p in enumerate(row) if p == AMBER]
+    if len(amber) < 5:
+        return None
+    return (x + sum(c for c, _ in amber) // len(amber), y + sum(r for _, r in amber) // len(amber))
+
+
 def tray_icon_point():
-    """Screen point on the program's tray icon: Wine's tray window holds it
-    under its title bar, at its left."""
-    geometry = run("xdotool", "getwindowgeometry", tray_window())
-    x, y = (int(v) for v in re.search(r"Position: (\d+),(\d+)", geometry).groups())
-    return x + 13, y + 32
+    return wait_until(find_tray_icon, 5, "the amber tray icon")
 
 
 class Session:
@@ -210,10 +227,7 @@ class UserSession(unittest.TestCase):
         """Raises Wine's tray window over the program's (both lie at the top
         left of the screen) and waits until the icon can be seen there."""
         run("xdotool", "windowraise", tray_window())
-        x, y = tray_icon_point()
-        wait_until(lambda: count(grab(x - 10, y - 10, 20, 20), AMBER) > 5, 5,
-                   "the amber tray icon")
-        return x, y
+        return tray_icon_point()
 
     def click_tray(self, button):
         x, y = self.raise_tray()
@@ -370,9 +384,7 @@ class UserSession(unittest.TestCase):
         left, top, right, bottom = items[4]
         run("xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
         self.assertEqual(self.session.display.wait(15), 0)
-        icon_gone = lambda: (not tray_mapped() or
-                             count(grab(*(v - 10 for v in tray_icon_point()), 20, 20), AMBER) == 0)
-        wait_until(icon_gone, 5, "the tray icon to go")
+        wait_until(lambda: find_tray_icon() is None, 5, "the tray icon to go")
 
     def test_close_button_and_minimise_only_hide(self):
         self.session.start_peer("demo")
@@ -408,9 +420,7 @@ class UserSession(unittest.TestCase):
         after, _ = self.client_pixels()
         # Wine's tray window may lie over the top left corner in one of the
         # two pictures: leave out what it covers.
-        geometry = run("xdotool", "getwindowgeometry", tray_window())
-        tx, ty = (int(v) for v in re.search(r"Position: (\d+),(\d+)", geometry).groups())
-        tw, th = (int(v) for v in re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+        tx, ty, tw, th = window_rect(tray_window())
         ox, oy = i["origin"]
         covered = lambda x, y: tx <= x + ox < tx + tw and ty <= y + oy < ty + th
         differing = {(x // cell_w, y // cell_h) for y, row in enumerate(after)
@@ -437,8 +447,7 @@ class UserSession(unittest.TestCase):
         self.wait_shown()
         wait_until(lambda: count(self.client_pixels()[0], AMBER) > 500, 5, "the demo screen")
         i = info()
-        frame = run("xdotool", "getwindowgeometry", self.window_id())
-        width, height = (int(v) for v in re.search(r"Geometry: (\d+)x(\d+)", frame).groups())
+        _, _, width, height = window_rect(self.window_id())
         out = os.path.join(BUILD, "e2e-screenshot.png")
         subprocess.run([IMPORT, "-display", os.environ["DISPLAY"], "-window", "root", "-crop",
                         f"{width}x{height}+0+0", out], check=True)

@@ -10,6 +10,5 @@ build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
 . "$here/tools/wine-session.sh"
 trap wine_session_stop EXIT
-wine_session_start "$build/e2e-session" || exit 1
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+WINE_SESSION_UNMANAGED=1 wine_session_start "$build/e2e-session" || exit 1
 KORVANE_BUILD="$build" python3 "$here/tests/e2e/e2e_test.py" "$@"
