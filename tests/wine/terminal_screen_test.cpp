@@ -180,6 +180,21 @@ TEST_F(ScreenTest, ShowAndHideStartAndStopThePollAndBlinkTimers) {
   EXPECT_FALSE(IsWindowVisible(TestWindow()));
 }
 
+TEST_F(ScreenTest, ShowScreenTakesTheForegroundOnlyWhenAsked) {
+  HWND other = CreateWindowExA(0, "STATIC", "other program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700,
+                               300, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  screen->ShowScreen(true);
+  EXPECT_TRUE(IsWindowVisible(TestWindow()));
+  EXPECT_EQ(GetForegroundWindow(), other) << "the foreground goes back";
+  screen->ShowScreen(false);
+  EXPECT_EQ(GetForegroundWindow(), TestWindow());
+  screen->HideScreen();
+  DestroyWindow(other);
+}
+
 TEST(ScreenLifetime, TeardownStopsTheLinkTimerAndHidesTheWindow) {
   ASSERT_NE(TestWindow(), nullptr);
   TerminalScreen* screen = new TerminalScreen(TestWindow());
