@@ -32,10 +32,12 @@ fuzz: setup
 	$(FUZZ)/korvane_interpret_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 -dict=tests/fuzz/interpret.dict \
 	  -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/corpus tests/fuzz/corpus
 
-bench: setup
+# The interpreter natively, then the real program under Wine.
+bench: build
 	@cmake -S . -B $(BENCH) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON >/dev/null
 	@cmake --build $(BENCH) -j $(JOBS)
 	$(BENCH)/korvane_interpret_bench
+	bench/run-wine-bench.sh $(WIN)
 
 test: build native
 	ctest --test-dir $(NATIVE) --output-on-failure --timeout 120

@@ -49,3 +49,4 @@ add_subdirectory(${KORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 add_subdirectory(tests/wine)
 add_subdirectory(tools/peer)
 add_subdirectory(tests/e2e)
+add_subdirectory(bench/wine)

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The real korvane.exe measured under Wine on a private X display and
+# prefix: size and imports, then korvane-wine-bench as its peer (latency,
+# drain rate, CPU, memory), then a bare Wine program with the same timers
+# for comparison. Prints the figures as a table; asserts nothing, but fails
+# when a figure could not be taken.
+#
+# No tray anchor: one korvane.exe runs for the whole measurement, so no icon
+# comes and goes between programs. Windows are unmanaged, as in the tests.
+set -u
+build=${1:?usage: run-wine-bench.sh BUILD_DIR}
+build=$(cd "$build" && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/tools/wine-session.sh"
+
+korvane=""
+stop() {
+  if [ -n "$korvane" ] && kill -0 "$korvane" 2>/dev/null; then
+    kill "$korvane" 2>/dev/null
+    wait "$korvane" 2>/dev/null
+  fi
+  wine_session_stop
+}
+trap stop EXIT
+WINE_SESSION_UNMANAGED=1 wine_session_start "$build/bench-session" || exit 1
+
+out="$build/bench-session/figures.txt"
+: >"$out"
+figure() { echo "figure|$1|$2|$3|$4|$5" >>"$out"; }
+
+# Size: the file, and where every DLL it imports comes from. A system DLL
+# is one that Windows itself provides, which Wine mirrors in system32.
+exe="$build/korvane.exe"
+bytes=$(stat -c %s "$exe")
+dlls=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}')
+system32="$WINEPREFIX/drive_c/windows/system32"
+others=""
+for dll in $dlls; do
+  found=$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)
+  [ -n "$found" ] || others="$others $dll"
+done
+figure "size of korvane.exe" "$bytes ($(awk "BEGIN {printf \"%.1f\", $bytes / 1024}") KiB)" \
+  bytes "<= 65536 bytes" "$([ "$bytes" -le 65536 ] && echo met || echo missed)"
+figure "imported DLLs: $(echo "$dlls" | paste -sd, - | sed 's/,/, /g')" "$(echo "$dlls" | wc -l)" \
+  DLLs "system DLLs only" "$([ -z "$others" ] && echo met || echo "missed:$others")"
+
+# The program first, alone: its first figure is the CPU of the hidden window.
+wine "$exe" </dev/null >/dev/null 2>&1 &
+korvane=$!
+# Wine runs a program in the Linux process that `wine` started, once its
+# loader has made way for the program.
+linux_pid=0
+for _ in $(seq 1 100); do
+  if tr '\0' ' ' <"/proc/$korvane/cmdline" 2>/dev/null | grep -q 'korvane\.exe'; then
+    linux_pid=$korvane
+    break
+  fi
+  sleep 0.05
+done
+[ "$linux_pid" != 0 ] || echo "# no Linux process found for korvane.exe: no /proc figures" >>"$out"
+failed=0
+timeout 180 wine "$build/korvane-wine-bench.exe" measure "$linux_pid" </dev/null >>"$out" 2>/dev/null \
+  || failed=1
+for _ in $(seq 1 100); do
+  kill -0 "$korvane" 2>/dev/null || break
+  sleep 0.1
+done
+timeout 60 wine "$build/korvane-wine-bench.exe" reference </dev/null >>"$out" 2>/dev/null || failed=1
+
+echo "korvane.exe under Wine $(wine --version 2>/dev/null | sed 's/^wine-//') on Xvfb, $(nproc) cores"
+echo
+echo "| figure | value | unit | goal | verdict |"
+echo "|---|---|---|---|---|"
+awk -F'|' '$1 == "figure" {printf "| %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6}' "$out"
+echo
+grep '^#' "$out"
+grep -q '^# error' "$out" && failed=1
+exit $failed
