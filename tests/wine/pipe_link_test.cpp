@@ -33,10 +33,6 @@ class LinkTest : public ScreenTest {
     server.CloseAbruptly();
     ScreenTest::TearDown();
   }
-  // Runs the link timers' ticks as the window procedure does.
-  void PollTick() { SendMessageA(TestWindow(), WM_TIMER, TimerLinkPoll, 0); }
-  void CheckTick() { SendMessageA(TestWindow(), WM_TIMER, TimerLinkCheck, 0); }
-  bool Shown() { return IsWindowVisible(TestWindow()) != 0; }
 
   TestPipeServer server{kPipeName};
 };

@@ -115,9 +115,6 @@ class SoakTest : public ScreenTest {
     server.CloseAbruptly();
     ScreenTest::TearDown();
   }
-  void PollTick() { SendMessageA(TestWindow(), WM_TIMER, TimerLinkPoll, 0); }
-  void CheckTick() { SendMessageA(TestWindow(), WM_TIMER, TimerLinkCheck, 0); }
-  bool Shown() { return IsWindowVisible(TestWindow()) != 0; }
 
   // One life of the link: the peer comes, the link check connects and shows
   // the window, the peer's text is read, the peer goes (three ways), and the

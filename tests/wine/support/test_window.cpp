@@ -52,3 +52,15 @@ void ScreenTest::TearDown() {
   SetWhileMessageOpen(nullptr);
   PumpMessages();
 }
+
+void ScreenTest::PollTick() {
+  SendMessageA(TestWindow(), WM_TIMER, TimerLinkPoll, 0);
+}
+
+void ScreenTest::CheckTick() {
+  SendMessageA(TestWindow(), WM_TIMER, TimerLinkCheck, 0);
+}
+
+bool ScreenTest::Shown() {
+  return IsWindowVisible(TestWindow()) != 0;
+}

@@ -22,5 +22,10 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The link timers' ticks, run through the window procedure as the real
+  // timers' would.
+  void PollTick();
+  void CheckTick();
+  bool Shown();
   TerminalScreen* screen = nullptr;
 };
