@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string ClipboardText() {
-  std::string text;
-  if (!OpenClipboard(TestWindow())) return "<clipboard busy>";
-  if (HANDLE data = GetClipboardData(CF_TEXT)) {
-    text = static_cast<const char*>(GlobalLock(data));
-    GlobalUnlock(data);
-  }
-  CloseClipboard();
-  return text;
-}
-
 std::string Line(const std::string& text, int row, int columns) {
   return text.substr(row * (columns + 2), columns + 2);
 }

@@ -86,38 +86,27 @@ TEST_F(KeyboardTest, EveryKeySendsItsBytes) {
 TEST_F(KeyboardTest, ControlWithCCopiesTheScreenAndSendsNothingItself) {
   screen->grid.cells[0] = 'k';
   for (BYTE left : {BYTE{0x80}, BYTE{0}}) {
-    OpenClipboard(TestWindow());
-    EmptyClipboard();
-    CloseClipboard();
+    EmptyTheClipboard();
     HoldControl(left, left ? 0 : 0x80);  // the left key, then the right one alone
     EXPECT_EQ(Send(WM_KEYDOWN, 'C'), 0);
     EXPECT_EQ(server.ReadAvailable(), "");
-    ASSERT_TRUE(OpenClipboard(TestWindow()));
-    HANDLE data = GetClipboardData(CF_TEXT);
-    ASSERT_NE(data, nullptr) << (left ? "left" : "right") << " Control";
-    const char* text = static_cast<const char*>(GlobalLock(data));
-    EXPECT_EQ(text[0], 'k');
-    GlobalUnlock(data);
-    CloseClipboard();
+    const std::string copied = ClipboardText();
+    ASSERT_EQ(copied.size(), 3216u) << (left ? "left" : "right") << " Control";
+    EXPECT_EQ(copied[0], 'k');
   }
 }
 
 TEST_F(KeyboardTest, ATranslatedCtrlCCopiesAndStillSendsByte3) {
   screen->grid.cells[0] = 'j';
-  OpenClipboard(TestWindow());
-  EmptyClipboard();
-  CloseClipboard();
+  EmptyTheClipboard();
   HoldControl(0x80, 0);
   // Through the loop's translation, as a real key press arrives.
   PostMessageA(TestWindow(), WM_KEYDOWN, 'C', MAKELPARAM(1, 0x2E));
   PumpMessages();
   EXPECT_EQ(server.ReadAvailable(), "\x03");
-  ASSERT_TRUE(OpenClipboard(TestWindow()));
-  HANDLE data = GetClipboardData(CF_TEXT);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(static_cast<const char*>(GlobalLock(data))[0], 'j');
-  GlobalUnlock(data);
-  CloseClipboard();
+  const std::string copied = ClipboardText();
+  ASSERT_EQ(copied.size(), 3216u);
+  EXPECT_EQ(copied[0], 'j');
 }
 
 TEST_F(KeyboardTest, F1AndF2SetTheSizeEvenWhenInForce) {

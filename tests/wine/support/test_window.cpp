@@ -30,6 +30,23 @@ std::string WindowTitle(HWND window) {
   return title;
 }
 
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(TestWindow())) return "<clipboard busy>";
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    text = static_cast<const char*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  OpenClipboard(TestWindow());
+  EmptyClipboard();
+  CloseClipboard();
+}
+
 SIZE ClientSize(HWND window) {
   RECT client = {};
   GetClientRect(window, &client);

@@ -16,6 +16,10 @@ HWND TestWindow();
 void PumpMessages();
 
 std::string WindowTitle(HWND window);
+// The clipboard's CF_TEXT, opened for the test window ("" when it holds
+// none), and emptying it.
+std::string ClipboardText();
+void EmptyTheClipboard();
 SIZE ClientSize(HWND window);
 
 class ScreenTest : public ::testing::Test {
