@@ -28,12 +28,19 @@ const char* KeySequence(WPARAM virtualKey) {
   }
 }
 
+// A hidden window can still be left with the keyboard focus (a tracked tray
+// menu makes it the foreground window); what is typed then is not meant for
+// the peer.
+bool MaySend() {
+  return IsWindowVisible(g_screen->window) != 0;
+}
+
 }  // namespace
 
 bool OnKeyDown(WPARAM virtualKey) {
   if (!g_screen) return false;
   if (const char* bytes = KeySequence(virtualKey)) {
-    g_screen->SendBytes(bytes, 3);
+    if (MaySend()) g_screen->SendBytes(bytes, 3);
   } else if (virtualKey == 'C' && ControlHeld()) {
     g_screen->CopyToClipboard();
     return true;
@@ -46,7 +53,7 @@ bool OnKeyDown(WPARAM virtualKey) {
 }
 
 void OnCharacter(WPARAM character) {
-  if (!g_screen) return;
+  if (!g_screen || !MaySend()) return;
   const char byte = static_cast<char>(character & 0xFF);
   g_screen->SendBytes(&byte, 1);
 }

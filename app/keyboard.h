@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+// Nothing is sent to the peer while the window is hidden.
 // Key-down: sends the cursor and page keys, switches the size on F1 and F2,
 // copies the screen on Ctrl+C. True when the message is fully handled (no
 // default processing).

@@ -1,6 +1,5 @@
 #include "app/popup_menu.h"
 
-#include "app/globals.h"
 #include "app/window_proc.h"
 
 HMENU BuildPopupMenu(HWND owner, PopupMenu which) {
@@ -20,6 +19,11 @@ void ShowPopupMenu(HWND owner, PopupMenu which) {
   if (!menu) return;
   POINT at;
   GetCursorPos(&at);
-  TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, g_mainWindow, nullptr);
+  // Windows closes a menu on a click outside it only when its owner is the
+  // foreground window, and it needs a message after the tracking to finish
+  // the menu's mode properly.
+  SetForegroundWindow(owner);
+  TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, owner, nullptr);
+  PostMessageA(owner, WM_NULL, 0, 0);
   DestroyMenu(menu);
 }

@@ -4,26 +4,40 @@
 
 #include "pipe/pipe_owner.h"
 
-PipeLink::PipeLink(const char* pipeName) : handle(INVALID_HANDLE_VALUE) {
+namespace {
+// A cancelled operation on a pipe completes at once; this only bounds the
+// wait should it not.
+constexpr DWORD kCancelWaitMs = 100;
+}  // namespace
+
+PipeLink::PipeLink(const char* pipeName)
+    : handle(INVALID_HANDLE_VALUE),
+      stalled(false),
+      readDone(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      writeDone(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   std::strncpy(name, pipeName, kPipeNameCapacity - 1);
   name[kPipeNameCapacity - 1] = '\0';
 }
 
+PipeLink::~PipeLink() {
+  Disconnect();
+  if (readDone) CloseHandle(readDone);
+  if (writeDone) CloseHandle(writeDone);
+}
+
 bool PipeLink::Connect() {
-  if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
-  }
+  Disconnect();
+  stalled = false;
   // The wait holds the only thread, so keep it short; a busy pipe is tried
   // again on the next link-check tick.
   WaitNamedPipeA(name, 200);
-  handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+  handle =
+      CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   // Another account could have created the pipe first to read the keys.
   if (!PipeHasTrustedOwner(handle)) {
-    CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
+    Disconnect();
     return false;
   }
   return true;
@@ -36,18 +50,50 @@ bool PipeLink::Disconnect() {
   return true;
 }
 
+int PipeLink::Finish(OVERLAPPED* overlapped, BOOL started, DWORD waitMs, bool* gaveUp) {
+  *gaveUp = false;
+  if (!started && GetLastError() != ERROR_IO_PENDING) return -1;
+  DWORD moved = 0;
+  if (!started && WaitForSingleObject(overlapped->hEvent, waitMs) != WAIT_OBJECT_0) {
+    *gaveUp = true;
+    CancelIoEx(handle, overlapped);
+    if (WaitForSingleObject(overlapped->hEvent, kCancelWaitMs) != WAIT_OBJECT_0) {
+      // Still in flight: the overlapped record could not be used again, so
+      // the link is given up and the next link check opens a new one.
+      Disconnect();
+      return -1;
+    }
+  }
+  if (!GetOverlappedResult(handle, overlapped, &moved, FALSE)) return -1;
+  return static_cast<int>(moved);
+}
+
 int PipeLink::Read(void* buffer, int capacity) {
   DWORD waiting = 0;
   if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) return 0;
-  DWORD got = 0;
-  if (!ReadFile(handle, buffer, static_cast<DWORD>(capacity), &got, nullptr)) return -1;
-  return static_cast<int>(got);
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = readDone;
+  ResetEvent(readDone);
+  // What was reported waiting is read at once; there is nothing to wait for.
+  const BOOL started = ReadFile(handle, buffer, static_cast<DWORD>(capacity), nullptr, &overlapped);
+  bool gaveUp = false;
+  return Finish(&overlapped, started, 0, &gaveUp);
 }
 
 int PipeLink::Write(const void* data, int length) {
-  DWORD written = 0;
-  if (!WriteFile(handle, data, static_cast<DWORD>(length), &written, nullptr)) return -1;
-  return static_cast<int>(written);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = writeDone;
+  ResetEvent(writeDone);
+  const BOOL started = WriteFile(handle, data, static_cast<DWORD>(length), nullptr, &overlapped);
+  bool gaveUp = false;
+  const int written = Finish(&overlapped, started, stalled ? 0 : kWriteWaitMs, &gaveUp);
+  if (gaveUp) {
+    stalled = true;
+  } else if (written >= 0) {
+    stalled = false;
+  }
+  return written;
 }
 
 bool PipeLink::IsAlive() {

@@ -6,24 +6,30 @@
 #include "terminal/screen_text.h"
 #include "terminal/terminal_screen.h"
 
+HGLOBAL CopyToClipboardBlock(const char* text) {
+  // The clipboard takes only movable blocks.
+  const size_t size = std::strlen(text) + 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+  if (!block) return nullptr;
+  void* memory = GlobalLock(block);
+  if (!memory) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(memory, text, size);
+  GlobalUnlock(block);
+  return block;
+}
+
 bool SetClipboardText(HWND owner, const char* text) {
   // Opened with an owner: after EmptyClipboard an ownerless clipboard may
   // refuse SetClipboardData.
   if (!OpenClipboard(owner)) return false;
-  const size_t size = std::strlen(text) + 1;
-  HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, size);
+  HGLOBAL block = CopyToClipboardBlock(text);
   if (!block) {
     CloseClipboard();
     return false;
   }
-  void* memory = GlobalLock(block);
-  if (!memory) {
-    GlobalFree(block);
-    CloseClipboard();
-    return false;
-  }
-  std::memcpy(memory, text, size);
-  GlobalUnlock(block);
   EmptyClipboard();
   const bool taken = SetClipboardData(CF_TEXT, block) != nullptr;
   if (!taken) GlobalFree(block);  // still ours unless the clipboard took it

@@ -47,5 +47,11 @@ bool ScreenGrid::Put(const char* text, int32_t length) {
   std::memcpy(cells + index, text, static_cast<size_t>(length));
   cursorColumn += length;  // cannot overflow: the index was inside the grid
   dirtyRows[cursorRow] = 1;
+  // The rows lie end to end, so a run may land in, or reach into, other
+  // rows than the cursor's; each of them must be rendered again.
+  if (length > 0) {
+    const int64_t last = (index + length - 1) / kGridStride;
+    for (int64_t r = index / kGridStride; r <= last; ++r) dirtyRows[r] = 1;
+  }
   return true;
 }

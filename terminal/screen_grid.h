@@ -32,6 +32,7 @@ struct ScreenGrid {
   void SetSize(int32_t columns, int32_t rows);
   void MarkAllRows();
   // Stores a run at the cursor, rows lying end to end, and advances the
-  // column. Returns false, changing nothing, when the run does not fit.
+  // column. Marks the cursor's row and every row the run's cells lie in.
+  // Returns false, changing nothing, when the run does not fit.
   bool Put(const char* text, int32_t length);
 };

@@ -71,19 +71,20 @@ void TerminalScreen::SetScreenSize(int32_t columns, int32_t rows) {
   grid.columns = columns;
   grid.rows = rows;
   const bool visible = IsWindowVisible(window) != 0;
-  if (visible) HideScreen();
   const int cellWidth = font ? font->cellWidth : 0;
   const int cellHeight = font ? font->cellHeight : 0;
   const int w = cellWidth * columns;
   const int h = cellHeight * rows;
   // Size the outer window first, then grow it by what the frame took, so
-  // that the client area is exactly w x h.
-  SetWindowPos(window, HWND_TOP, -1, -1, w, h, SWP_NOMOVE);
+  // that the client area is exactly w x h. A shown window is resized in
+  // place: hiding and showing it again would lose the foreground and the
+  // keyboard focus when it had them. Sizing never activates the window, shown
+  // or hidden; that is ShowScreen's job.
+  SetWindowPos(window, HWND_TOP, -1, -1, w, h, SWP_NOMOVE | SWP_NOACTIVATE);
   RECT client;
   GetClientRect(window, &client);
   SetWindowPos(window, HWND_TOP, -1, -1, 2 * w - (client.right - client.left),
-               2 * h - (client.bottom - client.top), SWP_NOMOVE);
-  if (visible) ShowScreen(true);
+               2 * h - (client.bottom - client.top), SWP_NOMOVE | SWP_NOACTIVATE);
   char title[64];
   FormatText(title, sizeof title, "%s [%dx%d]", "Korvane", static_cast<int>(columns),
              static_cast<int>(rows));
@@ -117,6 +118,14 @@ void TerminalScreen::PutFormatted(const char* format, ...) {
 void TerminalScreen::ShowScreen(bool keepFocusElsewhere) {
   HWND previous = GetForegroundWindow();
   ShowWindow(window, SW_SHOWNORMAL);
+  // The system may turn a program's first showing into a minimisation (it
+  // was started minimised). A minimised screen is a hidden one, and its
+  // timers must not run: the minimise handling cannot see to that while the
+  // screen is still being built.
+  if (IsIconic(window)) {
+    HideScreen();
+    return;
+  }
   SetForegroundWindow(window);
   if (keepFocusElsewhere) {
     SetForegroundWindow(previous);

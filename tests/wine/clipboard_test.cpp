@@ -79,4 +79,19 @@ TEST_F(ScreenTest, TheClipboardIsOwnedByTheMainWindow) {
   EXPECT_EQ(GetClipboardOwner(), TestWindow());
 }
 
+TEST(ClipboardBlock, IsAMovableBlockHoldingTheTextAndItsZero) {
+  HGLOBAL block = CopyToClipboardBlock("copied\r\n");
+  ASSERT_NE(block, nullptr);
+  // Windows' clipboard takes only movable memory; a fixed block's handle is
+  // its own address.
+  void* memory = GlobalLock(block);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_NE(memory, static_cast<void*>(block)) << "a fixed block";
+  EXPECT_EQ(GlobalHandle(memory), block);
+  EXPECT_GE(GlobalSize(block), 9u);
+  EXPECT_EQ(std::memcmp(memory, "copied\r\n", 9), 0);
+  GlobalUnlock(block);
+  EXPECT_EQ(GlobalFree(block), nullptr);
+}
+
 }  // namespace

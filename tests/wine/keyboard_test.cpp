@@ -28,6 +28,8 @@ class KeyboardTest : public ScreenTest {
     ScreenTest::SetUp();
     ASSERT_TRUE(server.Listen());
     ASSERT_TRUE(screen->link->Connect());
+    // Keys reach the peer only from the shown window.
+    screen->ShowScreen(false);
     HoldControl(0, 0);
   }
   void TearDown() override {
@@ -134,6 +136,24 @@ TEST_F(KeyboardTest, AKeyWhileTheLinkIsDownIsLostWithoutAReport) {
   ASSERT_TRUE(screen->link->Connect());
   Send(WM_CHAR, 'y');
   EXPECT_EQ(server.ReadAvailable(), "y") << "nothing was queued";
+}
+
+TEST_F(KeyboardTest, AHiddenWindowSendsNothingEvenWithTheFocus) {
+  screen->HideScreen();
+  // As after a tracked tray menu: the hidden window is the foreground window
+  // and holds the keyboard focus.
+  SetForegroundWindow(TestWindow());
+  SetFocus(TestWindow());
+  ASSERT_EQ(GetFocus(), TestWindow());
+  ASSERT_FALSE(IsWindowVisible(TestWindow()));
+  for (WPARAM key : {WPARAM{VK_UP}, WPARAM{VK_PRIOR}, WPARAM{VK_LEFT}}) Send(WM_KEYDOWN, key);
+  PostMessageA(TestWindow(), WM_KEYDOWN, 'Q', MAKELPARAM(1, 0x10));
+  PostMessageA(TestWindow(), WM_CHAR, 'q', MAKELPARAM(1, 0x10));
+  PumpMessages();
+  EXPECT_EQ(server.ReadAvailable(), "");
+  screen->ShowScreen(false);
+  Send(WM_CHAR, 'r');
+  EXPECT_EQ(server.ReadAvailable(), "r") << "the shown window sends again";
 }
 
 }  // namespace

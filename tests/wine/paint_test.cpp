@@ -65,6 +65,24 @@ TEST_F(PaintTest, OnlyDirtyRowsAreRendered) {
   EXPECT_GT(Amber(window.dc, 5, 3), 0);
 }
 
+TEST_F(PaintTest, ABytePastTheRowShowsInTheNextRowOnTheNextPaint) {
+  MemoryCanvas window(132 * CellWidth(), 24 * CellHeight(), kWhite);
+  screen->Paint(window.dc);  // everything rendered: no row is marked now
+  const struct {
+    const char* stream;
+    int column, row;  // 0-based cell of the byte that lands in the next row
+    int sameRowColumn;
+  } cases[] = {{"\033[1;132HAB", 0, 1, 131}, {"\033[5;130HCDEF", 0, 5, 129}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Amber(window.dc, c.column, c.row), 0) << c.stream + 1;
+    screen->Interpret(reinterpret_cast<const uint8_t*>(c.stream),
+                      static_cast<int32_t>(std::strlen(c.stream)));
+    screen->Paint(window.dc);
+    EXPECT_GT(Amber(window.dc, c.sameRowColumn, c.row - 1), 0) << c.stream + 1;
+    EXPECT_GT(Amber(window.dc, c.column, c.row), 0) << c.stream + 1 << ": shown at once";
+  }
+}
+
 TEST_F(PaintTest, EightyColumnsCopyEightyAndTheHiddenPartReturnsAt132) {
   screen->SetScreenSize(80, 24);
   Store(100, 4, "X");  // stored beyond the visible width

@@ -202,6 +202,82 @@ TEST_F(LinkTest, ARefusedByteWhileMoreWaitOpensOneReportAtATime) {
   EXPECT_EQ(Row(*screen, 0, 0, static_cast<int>(text.size())), text) << "every byte, in order";
 }
 
+// Whether bytes are whole three-byte keys, "\033[A" and "\033[B" only.
+bool WholeArrowKeys(const std::string& bytes) {
+  if (bytes.size() % 3 != 0) return false;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const std::string key = bytes.substr(i, 3);
+    if (key != "\033[A" && key != "\033[B") return false;
+  }
+  return true;
+}
+
+// A peer whose 64-byte pipe is full because it never reads.
+class StalledPeerTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ASSERT_TRUE(server.Listen(64));
+    ASSERT_TRUE(screen->link->Connect());
+    screen->ShowScreen(false);
+  }
+  void TearDown() override {
+    server.CloseAbruptly();
+    ScreenTest::TearDown();
+  }
+  // Sends keys until the first one the peer does not take; the keys taken.
+  int FillThePipe() {
+    for (int keys = 0; keys < 1000; ++keys) {
+      if (!screen->SendBytes(keys % 2 ? "\033[A" : "\033[B", 3)) return keys;
+    }
+    return -1;
+  }
+  TestPipeServer server{kPipeName};
+};
+
+TEST_F(StalledPeerTest, AFullPipeCostsOneBoundedWaitAndLeavesOnlyWholeKeys) {
+  const int taken = FillThePipe();
+  ASSERT_GT(taken, 0) << "a 64-byte pipe takes a few keys, then no more";
+  EXPECT_TRUE(screen->link->stalled);
+
+  // While stalled, a burst of keys is dropped without waiting for each.
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 300; ++i) EXPECT_FALSE(screen->SendBytes("\033[A", 3)) << "key " << i;
+  EXPECT_LT(GetTickCount() - start, 1000u);
+  EXPECT_TRUE(screen->link->stalled);
+
+  // The link stays open and the screen goes on reading the peer.
+  EXPECT_TRUE(screen->link->IsAlive());
+  ASSERT_TRUE(server.Write("still here"));
+  EXPECT_TRUE(screen->PollLink());
+  EXPECT_EQ(Row(*screen, 0, 0, 10), "still here");
+  CheckTick();
+  EXPECT_TRUE(Shown());
+  EXPECT_NE(screen->link->handle, INVALID_HANDLE_VALUE);
+
+  // The peer holds exactly the keys that were taken, none of them cut.
+  const std::string held = server.ReadAvailable();
+  EXPECT_EQ(held.size(), static_cast<size_t>(taken) * 3);
+  EXPECT_TRUE(WholeArrowKeys(held)) << "no cancelled key left a part behind";
+
+  // Reading again, the peer gets every later key once, and whole.
+  EXPECT_TRUE(screen->SendBytes("\033[B", 3)) << "the first write that completes ends the stall";
+  EXPECT_FALSE(screen->link->stalled);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(screen->SendBytes("\033[A", 3));
+  EXPECT_EQ(server.ReadAvailable(), "\033[B\033[A\033[A\033[A\033[A\033[A");
+}
+
+TEST_F(StalledPeerTest, TheFirstWriteToAFullPipeWaitsAboutItsBound) {
+  const DWORD start = GetTickCount();
+  ASSERT_GT(FillThePipe(), 0);
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_GE(waited, 80u) << "the peer is given its chance to read";
+  EXPECT_LT(waited, 600u);
+  server.ReadAvailable();
+  screen->link->Connect();
+  EXPECT_FALSE(screen->link->stalled) << "a new connection starts afresh";
+}
+
 TEST(PipeLinkName, IsCutTo255Characters) {
   const std::string longName(300, 'n');
   PipeLink link(longName.c_str());

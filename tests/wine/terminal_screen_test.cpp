@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "app/globals.h"
 #include "font/screen_font.h"
 #include "pipe/pipe_link.h"
 #include "support/recorded_messages.h"
@@ -55,16 +57,61 @@ TEST_F(ScreenTest, SetScreenSizeRetitlesAndRefitsAHiddenWindowWithoutShowingIt) 
   EXPECT_FALSE(IsWindowVisible(TestWindow()));
 }
 
-TEST_F(ScreenTest, SetScreenSizeShowsAShownWindowAgain) {
+TEST_F(ScreenTest, SetScreenSizeResizesAShownWindowInPlaceKeepingItsFocus) {
+  // Another program's window in front is covered by the desktop tests: under
+  // Wine, handing the foreground back to a window of the same thread wedges
+  // the next paint.
   screen->ShowScreen(false);
-  ASSERT_TRUE(IsWindowVisible(TestWindow()));
-  screen->SetScreenSize(80, 24);
-  EXPECT_TRUE(IsWindowVisible(TestWindow()));
-  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [80x24]");
-  EXPECT_EQ(ClientSize(TestWindow()).cx, 80 * screen->font->cellWidth);
-  EXPECT_EQ(ClientSize(TestWindow()).cy, 24 * screen->font->cellHeight);
+  Settle(200);
+  ASSERT_EQ(GetForegroundWindow(), TestWindow());
+  for (int columns : {80, 132, 80}) {
+    screen->SetScreenSize(columns, 24);
+    EXPECT_TRUE(IsWindowVisible(TestWindow()));
+    EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [" + std::to_string(columns) + "x24]");
+    EXPECT_EQ(ClientSize(TestWindow()).cx, columns * screen->font->cellWidth);
+    EXPECT_EQ(ClientSize(TestWindow()).cy, 24 * screen->font->cellHeight);
+    EXPECT_TRUE(KillTimer(TestWindow(), TimerLinkPoll)) << "still polling";
+    SetTimer(TestWindow(), TimerLinkPoll, kLinkPollPeriod, nullptr);
+  }
+  Settle(300);
+  EXPECT_EQ(GetForegroundWindow(), TestWindow());
+  EXPECT_EQ(GetFocus(), TestWindow()) << "the keyboard focus stays";
   screen->HideScreen();
-  EXPECT_FALSE(IsWindowVisible(TestWindow()));
+}
+
+// Turns the next showing of the window into a minimisation, as Windows does
+// to the first showing of a program that was started minimised.
+HHOOK g_minimiseHook = nullptr;
+LRESULT CALLBACK MinimiseWhenShown(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_SHOWWINDOW && call->wParam && g_minimiseHook) {
+    UnhookWindowsHookEx(g_minimiseHook);
+    g_minimiseHook = nullptr;
+    ShowWindow(call->hwnd, SW_SHOWMINNOACTIVE);
+    return 0;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ScreenTest, AShowingTurnedIntoAMinimisationLeavesTheScreenHiddenAndItsTimersStopped) {
+  // During construction the window procedure cannot reach the screen yet.
+  for (bool screenReachable : {true, false}) {
+    SCOPED_TRACE(screenReachable ? "screen reachable" : "screen still being built");
+    g_screen = screenReachable ? screen : nullptr;
+    g_minimiseHook =
+        SetWindowsHookExA(WH_CALLWNDPROCRET, MinimiseWhenShown, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_minimiseHook, nullptr);
+    screen->ShowScreen(false);
+    ASSERT_EQ(g_minimiseHook, nullptr) << "the showing was minimised";
+    EXPECT_FALSE(IsWindowVisible(TestWindow()));
+    EXPECT_FALSE(KillTimer(TestWindow(), TimerLinkPoll)) << "a hidden screen does not poll";
+    EXPECT_FALSE(KillTimer(TestWindow(), TimerCursorBlink));
+    g_screen = screen;
+    screen->ShowScreen(false);
+    EXPECT_TRUE(IsWindowVisible(TestWindow())) << "and shows normally the next time";
+    EXPECT_FALSE(IsIconic(TestWindow()));
+    screen->HideScreen();
+  }
 }
 
 struct PutCase {
@@ -73,6 +120,8 @@ struct PutCase {
   const char* text;
   int storedAt;  // flat cell index of the first byte, or -1 when refused
   int columnAfter;
+  // Rows the run's cells lie in, marked besides the cursor's own row.
+  int firstRunRow = -1, lastRunRow = -1;
 };
 
 void PrintTo(const PutCase& c, std::ostream* out) {
@@ -98,7 +147,9 @@ TEST_P(PutTextBounds, StoresInsideTheGridAndRefusesWithAReportOutside) {
     EXPECT_TRUE(RecordedMessages().empty());
     EXPECT_EQ(std::memcmp(screen->grid.cells + c.storedAt, c.text, length), 0);
     for (int r = 0; r < kGridRows; ++r) {
-      EXPECT_EQ(screen->grid.dirtyRows[r], r == c.row ? 1 : 0) << "only the cursor row is marked";
+      const bool marked = r == c.row || (r >= c.firstRunRow && r <= c.lastRunRow);
+      EXPECT_EQ(screen->grid.dirtyRows[r], marked ? 1 : 0)
+          << "row " << r << ": the cursor's row and the rows the run lies in are marked";
     }
     std::memcpy(before + c.storedAt, c.text, length);
   } else {
@@ -115,18 +166,19 @@ TEST_P(PutTextBounds, StoresInsideTheGridAndRefusesWithAReportOutside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PutTextBounds,
-    ::testing::Values(PutCase{"LastCell", 131, 23, "x", CellIndex(131, 23), 132},
-                      PutCase{"PastLastCell", 132, 23, "y", -1, 132},
-                      PutCase{"RunOverflowingTheLastRow", 130, 23, "abc", -1, 130},
-                      PutCase{"ColumnPastTheRowLandsInTheNext", 140, 0, "z", CellIndex(8, 1), 141},
-                      PutCase{"NegativeColumnLandsInTheRowAbove", -1, 2, "w", CellIndex(131, 1), 0},
-                      PutCase{"NegativeColumnOnTheFirstRow", -1, 0, "w", -1, -1},
-                      PutCase{"RowAbove", 5, -1, "v", -1, 5},
-                      PutCase{"RowBelow", 5, 24, "u", -1, 5},
-                      PutCase{"ControlBytesTakeCells", 10, 4, "\r\n\b", CellIndex(10, 4), 13},
-                      PutCase{"EmptyRunMarksTheRow", 7, 6, "", CellIndex(7, 6), 7},
-                      PutCase{"FarOutsideDoesNotOverflow", 2147483647, 2147483647, "t", -1,
-                              2147483647}),
+    ::testing::Values(
+        PutCase{"LastCell", 131, 23, "x", CellIndex(131, 23), 132, 23, 23},
+        PutCase{"PastLastCell", 132, 23, "y", -1, 132},
+        PutCase{"RunOverflowingTheLastRow", 130, 23, "abc", -1, 130},
+        PutCase{"ColumnPastTheRowLandsInTheNext", 140, 0, "z", CellIndex(8, 1), 141, 1, 1},
+        PutCase{"RunReachingIntoTheNextRow", 130, 3, "abcd", CellIndex(130, 3), 134, 3, 4},
+        PutCase{"NegativeColumnLandsInTheRowAbove", -1, 2, "w", CellIndex(131, 1), 0, 1, 1},
+        PutCase{"NegativeColumnOnTheFirstRow", -1, 0, "w", -1, -1},
+        PutCase{"RowAbove", 5, -1, "v", -1, 5}, PutCase{"RowBelow", 5, 24, "u", -1, 5},
+        PutCase{"ControlBytesTakeCells", 10, 4, "\r\n\b", CellIndex(10, 4), 13, 4, 4},
+        PutCase{"EmptyRunMarksTheRow", 7, 6, "", CellIndex(7, 6), 7},
+        PutCase{"EmptyRunPastTheRowMarksOnlyTheCursorRow", 140, 6, "", CellIndex(8, 7), 140},
+        PutCase{"FarOutsideDoesNotOverflow", 2147483647, 2147483647, "t", -1, 2147483647}),
     [](const ::testing::TestParamInfo<PutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenTest, EveryRunAtAnOutsideCursorIsReportedOnItsOwn) {

@@ -9,6 +9,7 @@
 #include "app/window_proc.h"
 #include "support/canvas.h"
 #include "support/menu_driver.h"
+#include "support/user_window.h"
 #include "support/test_window.h"
 #include "terminal/terminal_screen.h"
 
@@ -121,12 +122,23 @@ TEST_F(ScreenTest, PopupMenusHoldTheirFiveItemsInOrder) {
 }
 
 TEST_F(ScreenTest, AnItemChosenInTheTrayMenuArrivesAsItsCommand) {
+  UserWindow user;
+  ASSERT_TRUE(user.TakeForeground());
   TrackedMenu seen;
   const UINT_PTR timer = ChooseFromNextMenu(0, &seen);  // "Show"
   SendMessageA(TestWindow(), WM_TRAYNOTIFY, 0, WM_RBUTTONDOWN);
   Disarm(timer);
-  PumpMessages();
+  bool nudged = false;
+  MSG message;
+  while (PeekMessageA(&message, TestWindow(), 0, 0, PM_REMOVE)) {
+    nudged = nudged || message.message == WM_NULL;
+    DispatchMessageA(&message);
+  }
+  EXPECT_TRUE(nudged) << "a message follows the tracking, to end the menu's mode";
   ASSERT_TRUE(seen.seen) << "no menu was tracked";
+  EXPECT_EQ(seen.foreground, TestWindow())
+      << "the owner is the foreground window while its menu is tracked, so that a click "
+         "outside closes it";
   EXPECT_EQ(seen.items, (std::vector<std::string>{"Show", "", "About", "", "Close"}));
   EXPECT_TRUE(IsWindowVisible(TestWindow()));
   EXPECT_TRUE(g_userShown);

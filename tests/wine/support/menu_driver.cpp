@@ -24,6 +24,7 @@ void CALLBACK Choose(HWND, UINT, UINT_PTR timer, DWORD) {
   g_seen->seen = true;
   g_seen->menu = menu;
   g_seen->items = MenuLabels(menu);
+  g_seen->foreground = GetForegroundWindow();
   // Keys go to the menu's loop; Down from no selection lands on item 0,
   // and separators are skipped.
   int steps = 0;

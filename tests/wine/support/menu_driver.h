@@ -10,6 +10,7 @@ struct TrackedMenu {
   bool seen = false;
   HMENU menu = nullptr;            // the handle while it was tracked
   std::vector<std::string> items;  // labels in order; "" for a separator
+  HWND foreground = nullptr;       // the foreground window while it was tracked
 };
 
 // Arms the timer: the next tracked popup menu is read into *seen and the

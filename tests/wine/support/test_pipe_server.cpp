@@ -6,11 +6,11 @@ TestPipeServer::~TestPipeServer() {
   CloseAbruptly();
 }
 
-bool TestPipeServer::Listen() {
+bool TestPipeServer::Listen(DWORD bufferSize) {
   CloseAbruptly();
   handle = CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_DUPLEX,
                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_NOWAIT,
-                            PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
+                            PIPE_UNLIMITED_INSTANCES, bufferSize, bufferSize, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   // Non-blocking: returns at once whether or not a client is there yet.
   ConnectNamedPipe(handle, nullptr);

@@ -11,8 +11,9 @@ class TestPipeServer {
   TestPipeServer(const TestPipeServer&) = delete;
   TestPipeServer& operator=(const TestPipeServer&) = delete;
 
-  // Creates a listening instance; a client may then open it.
-  bool Listen();
+  // Creates a listening instance; a client may then open it. Small buffers
+  // make a peer whose pipe fills after a few bytes.
+  bool Listen(DWORD bufferSize = 65536);
   bool Write(const std::string& bytes);
   // All bytes the client has written so far.
   std::string ReadAvailable();

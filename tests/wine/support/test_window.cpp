@@ -24,6 +24,21 @@ void PumpMessages() {
   }
 }
 
+void Settle(DWORD milliseconds) {
+  const DWORD until = GetTickCount() + milliseconds;
+  // One message at a time: a 10 ms timer can keep the queue from ever
+  // running empty.
+  while (static_cast<LONG>(until - GetTickCount()) > 0) {
+    MSG message;
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+  }
+}
+
 std::string WindowTitle(HWND window) {
   char title[256] = {};
   GetWindowTextA(window, title, sizeof title);

@@ -14,6 +14,9 @@ HWND TestWindow();
 
 // Pumps the thread's messages until the queue is empty.
 void PumpMessages();
+// Runs the thread's messages for a while, as a message loop would: focus
+// changes that X reports arrive some time after the call that caused them.
+void Settle(DWORD milliseconds);
 
 std::string WindowTitle(HWND window);
 // The clipboard's CF_TEXT, opened for the test window ("" when it holds
