@@ -116,8 +116,10 @@ void TerminalScreen::PutFormatted(const char* format, ...) {
 }
 
 void TerminalScreen::ShowScreen(bool keepFocusElsewhere) {
-  HWND previous = GetForegroundWindow();
-  ShowWindow(window, SW_SHOWNORMAL);
+  // Keeping the foreground elsewhere means never taking it: handing it back
+  // after taking it does not hold, since the focus events of the window
+  // system arrive after the calls that caused them.
+  ShowWindow(window, keepFocusElsewhere ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
   // The system may turn a program's first showing into a minimisation (it
   // was started minimised). A minimised screen is a hidden one, and its
   // timers must not run: the minimise handling cannot see to that while the
@@ -126,11 +128,7 @@ void TerminalScreen::ShowScreen(bool keepFocusElsewhere) {
     HideScreen();
     return;
   }
-  SetForegroundWindow(window);
-  if (keepFocusElsewhere) {
-    SetForegroundWindow(previous);
-    SetFocus(previous);
-  }
+  if (!keepFocusElsewhere) SetForegroundWindow(window);
   SetTimer(window, TimerLinkPoll, kLinkPollPeriod, nullptr);
   SetTimer(window, TimerCursorBlink, kCursorBlinkPeriod, nullptr);
 }

@@ -1,0 +1,160 @@
+#include "support/korvane_process.h"
+
+#include "support/test_window.h"
+
+namespace {
+
+constexpr COLORREF kAmber = RGB(255, 192, 0);
+constexpr int kGridRows = 24;
+
+struct Search {
+  DWORD processId;
+  DWORD threadId;
+  const char* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindOwnWindow(HWND candidate, LPARAM state) {
+  Search* search = reinterpret_cast<Search*>(state);
+  char name[32] = {};
+  GetClassNameA(candidate, name, sizeof name);
+  DWORD processId = 0;
+  const DWORD threadId = GetWindowThreadProcessId(candidate, &processId);
+  if (std::string(name) != search->className || processId != search->processId) return TRUE;
+  if (search->threadId && (threadId != search->threadId || !IsWindowVisible(candidate))) {
+    return TRUE;
+  }
+  search->found = candidate;
+  return FALSE;
+}
+
+HWND FindWindowOf(DWORD processId, DWORD threadId, const char* className) {
+  Search search = {processId, threadId, className, nullptr};
+  EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+template <typename Done>
+bool WaitFor(DWORD timeoutMs, Done done) {
+  const DWORD until = GetTickCount() + timeoutMs;
+  while (!done()) {
+    if (static_cast<LONG>(until - GetTickCount()) <= 0) return false;
+    Settle(20);
+  }
+  return true;
+}
+
+}  // namespace
+
+KorvaneProcess::~KorvaneProcess() {
+  if (!process_.hProcess) return;
+  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+bool KorvaneProcess::Start() {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  std::string command = "\"" KORVANE_EXE "\"";
+  if (!CreateProcessA(KORVANE_EXE, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process_)) {
+    return false;
+  }
+  return WaitFor(10000, [&] {
+    window = FindWindowOf(process_.dwProcessId, 0, "korvane");
+    return window && Answers(500);
+  });
+}
+
+bool KorvaneProcess::Answers(DWORD timeoutMs) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;
+}
+
+bool KorvaneProcess::Visible() {
+  return IsWindowVisible(window) != 0;
+}
+
+std::string KorvaneProcess::Title() {
+  // Answered by the program itself: it must not be hung.
+  char title[64] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof title, reinterpret_cast<LPARAM>(title),
+                      SMTO_ABORTIFHUNG, 1000, &length);
+  return title;
+}
+
+HWND KorvaneProcess::Focus() {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool KorvaneProcess::WaitVisible(DWORD timeoutMs) {
+  return WaitFor(timeoutMs, [&] { return Visible(); });
+}
+
+bool KorvaneProcess::WaitTitle(const std::string& title, DWORD timeoutMs) {
+  return WaitFor(timeoutMs, [&] { return Title() == title; });
+}
+
+int KorvaneProcess::AmberPixels(int column, int row) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  const int columns = Title() == "Korvane [80x24]" ? 80 : 132;
+  const int cellWidth = client.right / columns;
+  const int cellHeight = client.bottom / kGridRows;
+  POINT origin = {column * cellWidth, row * cellHeight};
+  ClientToScreen(window, &origin);
+  HDC screen = GetDC(nullptr);
+  int amber = 0;
+  for (int y = origin.y; y < origin.y + cellHeight; ++y) {
+    for (int x = origin.x; x < origin.x + cellWidth; ++x) amber += GetPixel(screen, x, y) == kAmber;
+  }
+  ReleaseDC(nullptr, screen);
+  return amber;
+}
+
+bool KorvaneProcess::ChooseFromTrayMenu(int position) {
+  // The icon's notification, as the notification area sends it for a
+  // right click.
+  PostMessageA(window, WM_USER + 5, 0, WM_RBUTTONDOWN);
+  HWND menu = nullptr;
+  if (!WaitFor(3000, [&] {
+        menu = FindWindowOf(process_.dwProcessId, process_.dwThreadId, "#32768");
+        return menu != nullptr;
+      })) {
+    return false;
+  }
+  // Down from no selection lands on the first item; separators are skipped.
+  const int steps = position / 2 + 1;
+  for (int i = 0; i < steps; ++i) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+  return true;
+}
+
+int KorvaneProcess::WaitExit(DWORD timeoutMs) {
+  DWORD code = STILL_ACTIVE;
+  WaitFor(timeoutMs, [&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; });
+  if (!GetExitCodeProcess(process_.hProcess, &code) || code == STILL_ACTIVE) return -1;
+  return static_cast<int>(code);
+}
+
+void TypeKeys(const std::vector<WORD>& keys) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    INPUT press = {};
+    press.type = INPUT_KEYBOARD;
+    press.ki.wVk = key;
+    INPUT release = press;
+    release.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(press);
+    inputs.push_back(release);
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The shipped korvane.exe, started by the test as a program of its own, and
+// what a person at the desktop does to it: typing, looking at its pixels,
+// using its tray menu.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class KorvaneProcess {
+ public:
+  KorvaneProcess() = default;
+  // Ends the program if it still runs: this one only, by its handle.
+  ~KorvaneProcess();
+  KorvaneProcess(const KorvaneProcess&) = delete;
+  KorvaneProcess& operator=(const KorvaneProcess&) = delete;
+
+  // Starts korvane.exe and waits until its main window answers messages.
+  bool Start();
+  // Whether the program answers a message within the time: it is not hung.
+  bool Answers(DWORD timeoutMs = 1000);
+  bool Visible();
+  std::string Title();
+  // The program's keyboard focus, seen from outside.
+  HWND Focus();
+  // Waits, running the test's own messages, until the window is visible (or
+  // titled so); false when the time ran out.
+  bool WaitVisible(DWORD timeoutMs);
+  bool WaitTitle(const std::string& title, DWORD timeoutMs);
+  // Amber pixels in the character cell (column, row) as the screen shows
+  // it, the cell's size taken from the client area.
+  int AmberPixels(int column, int row);
+  // Chooses an item of the tray menu as a person would: right click on the
+  // icon, then the keyboard in the menu. position counts from 0, separators
+  // included.
+  bool ChooseFromTrayMenu(int position);
+  // Waits for the program to end; its exit code, or -1 when it still runs.
+  int WaitExit(DWORD timeoutMs);
+
+  HWND window = nullptr;
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+};
+
+// Typing: each virtual key pressed and released, through the system's input.
+void TypeKeys(const std::vector<WORD>& keys);
