@@ -82,8 +82,8 @@ fi
 
 if ! command -v debootstrap >/dev/null; then
   begin "installing debootstrap on this machine"
-  apt-get -q update >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get -y -q install debootstrap >/dev/null
+  { apt-get -q update && DEBIAN_FRONTEND=noninteractive apt-get -y -q install debootstrap; } \
+    >"$work/debootstrap-install.log" 2>&1 || { tail -n 20 "$work/debootstrap-install.log" >&2; exit 1; }
   end
 fi
 
