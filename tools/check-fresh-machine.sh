@@ -95,9 +95,11 @@ leftovers() {
     r=$(readlink "$p/root" 2>/dev/null) || continue
     [ "$r" = "$root" ] && echo "${p#/proc/}"
   done
+  return 0
 }
 cleanup() {
   local code=$? pids i
+  set +e # every mount must go, whatever fails on the way
   pids=$(leftovers)
   if [ -n "$pids" ]; then
     echo "check: stopping processes left running in the root: $(echo $pids)" >&2
@@ -181,8 +183,16 @@ git -C "$here" bundle create -q "$root/root/korvane.bundle" HEAD
 in_root 'git -c advice.detachedHead=false clone -q /root/korvane.bundle /root/korvane && rm /root/korvane.bundle'
 end
 
+# The whole output goes to the log; the setup's steps and the runners'
+# summaries show as they come.
 begin "make test in the root (log: $work/make-test.log)"
-if ! in_root 'cd /root/korvane && make test' 2>&1 | tee "$work/make-test.log"; then
+set +e
+in_root 'cd /root/korvane && make test' 2>&1 | tee "$work/make-test.log" |
+  grep --line-buffered -E '^(setup: |fuzz: |[0-9]+% tests passed|Total Test time|The following tests FAILED)|^[[:space:]]+[0-9]+ - '
+status=${PIPESTATUS[0]}
+set -e
+if [ "$status" -ne 0 ]; then
+  tail -n 40 "$work/make-test.log" >&2
   echo "check: make test FAILED in the fresh root" >&2
   exit 1
 fi
