@@ -1,24 +1,72 @@
 #!/usr/bin/env bash
-# Installs what building and testing Korvane needs on Debian 12, as root.
-# Safe to run again: when everything is present it only checks and returns.
+# Installs every command that building, running and testing Korvane call, on
+# Debian 12, as root. Safe to run again: when everything is present it only
+# looks (one `command -v` per command, one dpkg query) and returns.
+#
+# When a script, Makefile or CMake file starts calling a new command, add a
+# row to `commands`; a need that is not a command goes into `packages`.
+# tools/check-fresh-machine.sh proves the list on a minimal Debian 12 root.
 set -euo pipefail
 
-need=()
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# command, then the Debian 12 package that brings it. A path is checked as
+# that path: the scripts call ImageMagick by its full name.
+commands='
+make                         make
+cmake                        cmake
+ctest                        cmake
+git                          git
+clang                        clang
+clang++                      clang
+clang-format                 clang-format
+i686-w64-mingw32-gcc-posix   gcc-mingw-w64-i686-posix
+i686-w64-mingw32-g++-posix   g++-mingw-w64-i686-posix
+i686-w64-mingw32-windres     binutils-mingw-w64-i686
+i686-w64-mingw32-objdump     binutils-mingw-w64-i686
+wine                         wine
+wineboot                     wine
+wineserver                   wine32:i386
+Xvfb                         xvfb
+xdotool                      xdotool
+xclip                        xclip
+xwininfo                     x11-utils
+/usr/bin/import              imagemagick
+/usr/bin/convert             imagemagick
+python3                      python3
+file                         file
+zip                          zip
+unzip                        unzip
+awk                          mawk
+find                         findutils
+timeout                      coreutils
+'
 
-# package:command pairs; a package is wanted when it is not installed.
-pkgs=(
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake make googletest libbenchmark-dev
-  clang libclang-rt-14-dev clang-format wine wine32:i386 xvfb xdotool xclip x11-utils imagemagick
-  zip unzip python3
-)
-for p in "${pkgs[@]}"; do
-  have_pkg "$p" || need+=("$p")
+# Needed for what they hold, not for a command: the GoogleTest sources the
+# builds compile, clang's sanitizer and libFuzzer runtimes, the benchmark
+# library, and the 32-bit Wine that runs the 32-bit programs.
+packages=(googletest libclang-rt-14-dev libbenchmark-dev wine32:i386)
+
+need=()
+want() {
+  local p
+  for p in "${need[@]}"; do [ "$p" = "$1" ] && return; done
+  need+=("$1")
+}
+
+while read -r cmd pkg; do
+  [ -n "$cmd" ] || continue
+  command -v "$cmd" >/dev/null 2>&1 || want "$pkg"
+done <<<"$commands"
+
+# Installed packages by name and by name:architecture.
+declare -A installed=()
+while read -r name arch status; do
+  [ "$status" = installed ] && installed[$name]=1 installed[$name:$arch]=1
+done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+for p in "${packages[@]}"; do
+  [ -n "${installed[$p]:-}" ] || want "$p"
 done
 
-if [ ${#need[@]} -eq 0 ]; then
-  exit 0
-fi
+[ ${#need[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "setup: missing packages: ${need[*]}" >&2
@@ -26,10 +74,43 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-echo "setup: installing ${need[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
+# One line per step; apt's own output goes to a log, shown if a step fails.
+log=$(mktemp /tmp/korvane-setup.XXXXXX.log)
+start=$SECONDS
+step() {
+  local what=$1
+  shift
+  echo "setup: $what"
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "setup: failed: $what (full log: $log)" >&2
+    exit 1
+  fi
+}
+
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+apt=(apt-get -y -q -o Dpkg::Use-Pty=0 --no-install-recommends)
+case " ${need[*]}" in
+  *:i386*)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      step "adding the i386 architecture" dpkg --add-architecture i386
+    fi
+    ;;
+esac
+step "apt-get update" apt-get -q update
+echo "setup: installing ${#need[@]} packages: ${need[*]}"
+step "downloading them and what they depend on" "${apt[@]}" install --download-only "${need[@]}"
+step "unpacking and configuring them" "${apt[@]}" install "${need[@]}"
+rm -f "$log"
+
+# A row that names the wrong package shows here, not in a test later.
+missing=()
+while read -r cmd pkg; do
+  [ -n "$cmd" ] || continue
+  command -v "$cmd" >/dev/null 2>&1 || missing+=("$cmd ($pkg)")
+done <<<"$commands"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "setup: still missing after the install: ${missing[*]}" >&2
+  exit 1
+fi
+echo "setup: done in $((SECONDS - start)) s"
