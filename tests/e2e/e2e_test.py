@@ -240,9 +240,13 @@ class UserSession(unittest.TestCase):
 
     def open_tray_menu(self):
         self.click_tray(3)
-        rect = wait_until(lambda: probe("menu-rect", check=False), 5, "the tray menu")
-        return tuple(int(v) for v in re.search(r"menu=(-?\d+),(-?\d+),(-?\d+),(-?\d+)",
-                                              rect).groups())
+        # The probe answers "error: no menu" until the menu is up: the
+        # program makes itself the foreground window first.
+        def shown_menu():
+            found = re.search(r"menu=(-?\d+),(-?\d+),(-?\d+),(-?\d+)",
+                              probe("menu-rect", check=False))
+            return found and tuple(int(v) for v in found.groups())
+        return wait_until(shown_menu, 5, "the tray menu")
 
     def menu_matches_reference(self, first, rect):
         """The program's open menu looks exactly like a reference menu with the
