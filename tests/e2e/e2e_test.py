@@ -105,6 +105,20 @@ def grab(x, y, width, height):
             for r in range(height)]
 
 
+def grab_settled(x, y, width, height, timeout=3):
+    """A screen rectangle once two grabs in a row agree: a window that has
+    just been mapped may not have painted yet."""
+    last = grab(x, y, width, height)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        pixels = grab(x, y, width, height)
+        if pixels == last:
+            return pixels
+        last = pixels
+    return last
+
+
 def count(pixels, colour, x0=0, y0=0, x1=None, y1=None):
     x1 = len(pixels[0]) if x1 is None else x1
     y1 = len(pixels) if y1 is None else y1
@@ -232,6 +246,7 @@ class UserSession(unittest.TestCase):
     def click_tray(self, button):
         x, y = self.raise_tray()
         run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+        self.clicked_at = (x, y)
 
     def left_click_tray(self):
         self.click_tray(1)
@@ -253,11 +268,13 @@ class UserSession(unittest.TestCase):
         expected labels, rendered by the probe at the same place; returns the
         reference's item rectangles."""
         left, top, right, bottom = rect
-        shown = grab(left, top, right - left, bottom - top)
+        shown = grab_settled(left, top, right - left, bottom - top)
         probe("close-menu")
         wait_until(lambda: not probe("menu-rect", check=False).startswith("menu="), 5,
                    "the menu to close")
-        x, y = tray_icon_point()
+        # Where the program's menu opened: the program raises its window to
+        # the foreground for the menu, which may cover part of the tray.
+        x, y = self.clicked_at
         reference = subprocess.Popen(["wine", PROBE, "reference-menu", first, str(x), str(y),
                                       "1500"], stdout=subprocess.PIPE, text=True)
         self.addCleanup(reference.stdout.close)
@@ -268,7 +285,7 @@ class UserSession(unittest.TestCase):
                 items[int(name[4:])] = tuple(int(v) for v in value.split(","))
             if line.strip() == "tracking":
                 break
-        expected = grab(left, top, right - left, bottom - top)
+        expected = grab_settled(left, top, right - left, bottom - top)
         reference.wait(10)
         return shown == expected, items
 
