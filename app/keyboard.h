@@ -1,7 +1,8 @@
 #pragma once
+// The keyboard rows of the window procedure. Nothing is sent to the peer
+// while the window is hidden.
 #include <windows.h>
 
-// Nothing is sent to the peer while the window is hidden.
 // Key-down: sends the cursor and page keys, switches the size on F1 and F2,
 // copies the screen on Ctrl+C. True when the message is fully handled (no
 // default processing).

@@ -38,9 +38,14 @@ class TerminalScreen {
 
   void ClearScreen();
   void SetCursor(int32_t column, int32_t row);
+  // Refits and retitles the window; a shown one is resized in place, and
+  // neither is activated.
   void SetScreenSize(int32_t columns, int32_t rows);
   void PutText(const char* text);
   void PutFormatted(const char* format, ...);
+  // Shows the window and starts the poll and blink timers. With
+  // keepFocusElsewhere it is shown without being activated; otherwise it is
+  // brought to the foreground.
   void ShowScreen(bool keepFocusElsewhere);
   void HideScreen();
 
