@@ -11,6 +11,7 @@ pkgs=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake make googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format wine wine32:i386 xvfb xdotool xclip x11-utils imagemagick
   zip unzip python3
+  libgtest-dev wixl msitools icoutils osslsigncode openssl xauth
 )
 for p in "${pkgs[@]}"; do
   have_pkg "$p" || need+=("$p")
