@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -23,6 +24,7 @@ BUILD = os.environ["KORVANE_BUILD"]
 KORVANE = os.path.join(BUILD, "korvane.exe")
 PEER = os.path.join(BUILD, "korvane-peer.exe")
 PROBE = os.path.join(BUILD, "korvane-probe.exe")
+MINIMAL_PEER = os.path.join(BUILD, "minimal_peer.exe")  # docs/examples/minimal_peer.c
 CONVERT = "/usr/bin/convert"
 IMPORT = "/usr/bin/import"
 AMBER = (255, 192, 0)
@@ -441,6 +443,50 @@ class UserSession(unittest.TestCase):
         while time.monotonic() < deadline:
             self.assertTrue(info()["visible"], "a pinned window is not hidden")
             time.sleep(0.2)
+
+    def test_the_minimal_example_peer_draws_its_screen_and_hears_the_keys(self):
+        peer = subprocess.Popen(["wine", MINIMAL_PEER], cwd=self.work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.session.peers.append(peer)
+        said = []
+
+        def read():
+            for line in peer.stdout:
+                said.append(line.strip())
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+
+        def stop():
+            if peer.poll() is None:
+                self.session.kill_peer(peer)
+            reader.join(10)  # at the end of the peer's output
+            peer.stdout.close()
+        self.addCleanup(stop)
+
+        self.wait_shown()
+        self.assertEqual(info()["title"], "Korvane [80x24]")
+        cell_w, cell_h = info()["cell"]
+        wait_until(lambda: count(self.client_pixels()[0], AMBER, 0, 23 * cell_h) > 0, 5,
+                   "the bottom line to be painted")
+        pixels, i = self.client_pixels()
+        self.assertEqual(i["client"], (80 * cell_w, 24 * cell_h))
+        for row in range(24):
+            amber = count(pixels, AMBER, 0, row * cell_h, None, (row + 1) * cell_h)
+            if row in (0, 2, 3, 23):
+                self.assertGreater(amber, 0, f"row {row} shows text")
+            elif row != 5:  # the cursor blinks at the start of row 6
+                self.assertEqual(amber, 0, f"row {row} is empty")
+
+        window = self.focus()
+        run("xdotool", "key", "--window", window, "k", "Up", "Return")
+        expected = ["key: 6B", "key: 1B 5B 41", "key: 0D"]
+        wait_until(lambda: [s for s in said if s.startswith("key:")] == expected, 5,
+                   "the peer to print the keys")
+        self.assertIn("display connected", said)
+
+        run("xdotool", "key", "--window", self.focus(), "1")
+        wait_until(lambda: info()["title"] == "Korvane [132x24]", 5, "132 columns")
+        self.assertEqual(info()["client"], (132 * cell_w, 24 * cell_h))
 
     def test_screenshot_of_the_demo(self):
         self.session.start_peer("demo")
