@@ -66,15 +66,15 @@ screenshot: build
 	tests/e2e/run-e2e.sh $(WIN) UserSession.test_screenshot_of_the_demo
 	cp $(WIN)/e2e-screenshot.png docs/screenshot.png
 
-# What Windows users download: the two programs and how to use them, as a zip.
-DIST := $(BUILD)/korvane-1.0-win32
+# What Windows users download: the zip and the MSI installer, in $(BUILD)/.
+# SIGN_CERT and SIGN_KEY (PEM files; SIGN_PASS for the key's password) sign
+# both programs and the installer with osslsigncode.
+SIGN_OPTIONS = $(if $(SIGN_CERT),-D KORVANE_SIGN_CERT=$(abspath $(SIGN_CERT)) \
+  -D KORVANE_SIGN_KEY=$(abspath $(SIGN_KEY)) $(if $(SIGN_PASS),-D KORVANE_SIGN_PASS=$(SIGN_PASS)))
 dist: build
-	rm -rf $(DIST) $(DIST).zip
-	mkdir -p $(DIST)
-	cp $(WIN)/korvane.exe $(WIN)/korvane-peer.exe docs/peer-protocol.md $(DIST)/
-	sed 's/$$/\r/' docs/README-windows.txt > $(DIST)/README.txt
-	cd $(BUILD) && zip -q -r korvane-1.0-win32.zip korvane-1.0-win32
-	@echo "wrote $(DIST).zip"
+	@$(STEP) "dist: the zip and the installer" $(WIN)/dist.log cpack --preset windows $(SIGN_OPTIONS)
+	@rm -rf $(BUILD)/_CPack_Packages $(BUILD)/korvane-*-win32.json
+	@ls $(BUILD)/korvane-*-win32.zip $(BUILD)/korvane-*-win32.msi
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

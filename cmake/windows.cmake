@@ -48,9 +48,11 @@ set(KORVANE_RESOURCE_FILES ${CMAKE_SOURCE_DIR}/res/korvane.ico ${CMAKE_SOURCE_DI
 set_property(SOURCE res/korvane.rc APPEND PROPERTY OBJECT_DEPENDS ${KORVANE_RESOURCE_FILES})
 
 add_subdirectory(tools/peer)
+include(cmake/package.cmake)
 if(BUILD_TESTING)
   include(cmake/googletest.cmake)
   add_subdirectory(tests/wine)
   add_subdirectory(tests/e2e)
+  add_subdirectory(tests/package)
 endif()
 add_subdirectory(bench/wine)
