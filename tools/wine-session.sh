@@ -28,22 +28,33 @@ wine_session_start() {
   export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEPREFIX="$dir/wine-prefix"
   WINE_SESSION_SERVER=""
+  # WINE_SESSION_UNMANAGED=1: no window manager runs on a private display,
+  # and windows left to one make every hide wait two seconds for it. The
+  # settings are made while the server that made or opened the prefix still
+  # runs, and that server is then stopped at once (it saves the registry as
+  # it goes) rather than waited for, which would take five seconds more.
+  # Both must be in place before the Wine services start, which read them once.
+  local settings=() started=""
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    local started=$SECONDS
+    started=$SECONDS
     echo "wine: making a prefix in $WINEPREFIX (once per build folder)"
     wineboot -i </dev/null >/dev/null 2>&1
-    wineserver -w
     # Focus follows the program's own requests, not the X server's hints.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f </dev/null >/dev/null 2>&1
-    wineserver -w
-    echo "wine: prefix made in $((SECONDS - started)) s"
+    settings+=(UseTakeFocus)
+    [ "${WINE_SESSION_UNMANAGED:-}" = 1 ] && settings+=(Managed)
+  elif [ "${WINE_SESSION_UNMANAGED:-}" = 1 ] && ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    settings+=(Managed)
   fi
-  # WINE_SESSION_UNMANAGED=1: no window manager runs on a private display,
-  # and windows left to one make every hide wait two seconds for it. Set
-  # before the Wine services start, which read it once.
-  if [ "${WINE_SESSION_UNMANAGED:-}" = 1 ] && ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg"; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  if [ ${#settings[@]} -gt 0 ]; then
+    local name
+    for name in "${settings[@]}"; do
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$name" /d N /f </dev/null >/dev/null 2>&1
+    done
+    wineserver -k >/dev/null 2>&1
     wineserver -w
+  fi
+  if [ -n "$started" ]; then
+    echo "wine: prefix made in $((SECONDS - started)) s"
   fi
   # A persistent server, and the Wine services started before any test so
   # that they do not hold a test runner's output pipe open.
