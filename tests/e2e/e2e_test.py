@@ -149,6 +149,10 @@ class Session:
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: probe("wait-idle", "2000", check=False).startswith("idle"), 20,
                    "korvane.exe to start")
+        # Wine hides its tray window when the last icon goes, as at the end
+        # of the case before, and maps it again for this program's icon a
+        # moment later; keys typed meanwhile can be lost with the focus.
+        wait_until(find_tray_icon, 10, "the tray icon of korvane.exe")
 
     def start_peer(self, *args):
         peer = subprocess.Popen(["wine", PEER, *args], cwd=self.work, stdin=subprocess.DEVNULL,
