@@ -16,6 +16,9 @@ if [ "${1:-}" = --parts ]; then
   anchor=""
   stop() {
     [ -n "$anchor" ] && kill "$anchor" 2>/dev/null && wait "$anchor" 2>/dev/null
+    # The end-to-end session, if the fixture has not stopped it (no case
+    # selected, or the run interrupted).
+    "$here/tests/e2e/e2e-session.sh" stop "$build/e2e-session"
     wine_session_stop
   }
   trap stop EXIT
@@ -35,6 +38,9 @@ if [ "${1:-}" = --parts ]; then
 
   echo "e2e: started"
   started=$SECONDS
+  # The cases' session, started here so that its prefix's making is seen;
+  # the ctest fixture finds it running, and stops it after the last case.
+  "$here/tests/e2e/e2e-session.sh" start "$build/e2e-session" || exit 1
   ctest --test-dir "$build" --output-on-failure --timeout 120 -L e2e "$@"
   code=$?
   echo "e2e: $([ $code = 0 ] && echo done || echo FAILED) in $((SECONDS - started)) s"

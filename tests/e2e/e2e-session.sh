@@ -41,17 +41,34 @@ stop_session() {
 
 case $action in
   start)
-    stop_session  # one left over by an interrupted run
+    # Already started (by tests/run-wine-tests.sh, so that making its prefix
+    # shows): use it.
+    if holder_alive && [ -f "$dir/env" ]; then
+      echo "e2e-session: already running in $dir"
+      exit 0
+    fi
+    stop_session  # what an interrupted run left
     . "$here/tools/wine-session.sh"
     started=$SECONDS
     wine_session_xvfb "$0" hold "$dir" </dev/null >"$dir/session.log" 2>&1 &
     echo $! >"$dir/xvfb-run.pid"
+    # Pass on what the session says (making a prefix) as it says it.
+    shown=0
+    show_log() {
+      local lines
+      lines=$(wc -l <"$dir/session.log")
+      if [ "$lines" -gt "$shown" ]; then
+        sed -n "$((shown + 1)),${lines}p" "$dir/session.log"
+        shown=$lines
+      fi
+    }
     for _ in $(seq 1 1200); do
+      show_log
       [ -f "$dir/env" ] && break
       kill -0 "$(cat "$dir/xvfb-run.pid")" 2>/dev/null || break
       sleep 0.1
     done
-    cat "$dir/session.log"
+    show_log
     [ -f "$dir/env" ] || { echo "e2e-session: the session did not start" >&2; exit 1; }
     echo "e2e-session: ready in $((SECONDS - started)) s"
     ;;
