@@ -80,6 +80,15 @@ def markdown_to_text(source):
     return "\n".join(out) + "\n"
 
 
+def with_version(text, version):
+    """The version put in, and the underline of any heading it lengthened."""
+    lines = text.replace("@VERSION@", version).split("\n")
+    for i in range(1, len(lines)):
+        if re.fullmatch(r"=+|-+", lines[i]) and lines[i - 1].strip():
+            lines[i] = lines[i][0] * len(lines[i - 1])
+    return "\n".join(lines)
+
+
 def write_crlf(path, text):
     for wide, narrow in ASCII.items():
         text = text.replace(wide, narrow)
@@ -94,7 +103,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     read = lambda name: open(os.path.join(source, name), encoding="utf-8").read()
     write_crlf(os.path.join(out, "README.txt"),
-               read("docs/README-windows.txt").replace("@VERSION@", version))
+               with_version(read("docs/README-windows.txt"), version))
     write_crlf(os.path.join(out, "peer-protocol.txt"),
                markdown_to_text(read("docs/peer-protocol.md")))
     write_crlf(os.path.join(out, "minimal_peer.c"), read("docs/examples/minimal_peer.c"))
