@@ -3,8 +3,10 @@
 Wine on a private X display, driven with X input (xdotool), seen through X
 screenshots (ImageMagick) and the X clipboard (xclip).
 
-Run by tests/e2e/run-e2e.sh, which starts the display and the Wine prefix and
-sets KORVANE_BUILD, DISPLAY and WINEPREFIX. A small Windows helper, the
+Each case is a ctest entry of its own (tests/e2e/CMakeLists.txt), run on a
+display and Wine prefix that tests/e2e/e2e-session.sh starts once for all of
+them; tests/e2e/run-e2e.sh runs cases by hand. Either sets KORVANE_BUILD,
+DISPLAY and WINEPREFIX. A small Windows helper, the
 probe, answers what X cannot tell: the client area, the font cell, the exact
 clipboard bytes, the text of a message box, and whether the program is back
 in its message loop.
