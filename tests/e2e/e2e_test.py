@@ -73,6 +73,7 @@ def info():
         "origin": (x, y),
         "cell": (cell_w, cell_h),
         "foreground": fields["foreground"] == "1",
+        "focused": fields["focused"] == "1",
         "title": line.split(" title=", 1)[1],
     }
 
@@ -222,7 +223,9 @@ class UserSession(unittest.TestCase):
             window = self.window_id()
             done = subprocess.run(["xdotool", "windowfocus", "--sync", window],
                                   capture_output=True, timeout=10)
-            return window if done.returncode == 0 else None
+            # X may grant the focus while Wine has not yet given the window
+            # its keyboard focus; keys typed then are lost.
+            return window if done.returncode == 0 and info()["focused"] else None
         return wait_until(focused, 5, "the keyboard focus")
 
     def client_pixels(self):
@@ -321,8 +324,11 @@ class UserSession(unittest.TestCase):
         run("xdotool", "key", "--window", window, "k", "v", "Return", "BackSpace", "Tab",
             "Escape", "ctrl+a", "Left", "Up", "Right", "Down", "Prior", "Next")
         expected = b"kv\r\b\t\x1b\x01\x1b[D\x1b[A\x1b[C\x1b[B\x1b[5\x1b[6"
-        wait_until(lambda: len(self.read_log("keys.log")) >= len(expected), 5,
-                   "the peer to log the keys")
+        try:
+            wait_until(lambda: len(self.read_log("keys.log")) >= len(expected), 5,
+                       "the peer to log the keys")
+        except AssertionError as timeout:
+            self.fail(f"{timeout}; it logged {self.read_log('keys.log')!r}, the window: {info()}")
         self.assertEqual(self.read_log("keys.log"), expected)
 
         cell_w, cell_h = info()["cell"]
