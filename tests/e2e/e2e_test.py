@@ -333,8 +333,13 @@ class UserSession(unittest.TestCase):
 
         cell_w, cell_h = info()["cell"]
         for key, columns in (("F1", 80), ("F2", 132)):
-            window = self.focus()
-            run("xdotool", "key", "--window", window, key)
+            # Typed as a keyboard types, not sent to the window: the key
+            # resizes the window, and xdotool sends a key it presses into a
+            # window that is no longer focused as an event to the window,
+            # which leaves the server's key down and repeating into the
+            # cases after this one.
+            self.focus()
+            run("xdotool", "key", key)
             wait_until(lambda: info()["title"] == f"Korvane [{columns}x24]", 5,
                        f"the title after {key}")
             self.assertEqual(info()["client"], (columns * cell_w, 24 * cell_h))
@@ -496,7 +501,8 @@ class UserSession(unittest.TestCase):
                    "the peer to print the keys")
         self.assertIn("display connected", said)
 
-        run("xdotool", "key", "--window", self.focus(), "1")
+        self.focus()
+        run("xdotool", "key", "1")  # it resizes the window: see the F1 and F2 case
         wait_until(lambda: info()["title"] == "Korvane [132x24]", 5, "132 columns")
         self.assertEqual(info()["client"], (132 * cell_w, 24 * cell_h))
 
