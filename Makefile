@@ -1,5 +1,7 @@
-# Thin wrapper around CMake: `make run` and `make test` are the two commands.
-BUILD ?= build
+# Thin wrapper around CMake's presets (CMakePresets.json): `make run` and
+# `make test` are the two commands. Each step prints one line; its output
+# goes to a log in the build folder, shown when the step fails.
+BUILD := build
 WIN := $(BUILD)/win
 NATIVE := $(BUILD)/native
 FUZZ := $(BUILD)/fuzz
@@ -7,63 +9,72 @@ BENCH := $(BUILD)/bench
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
+STEP := tools/step.sh
+# Configure a preset's build folder once; later builds reconfigure by themselves.
+configure = test -f $(1)/CMakeCache.txt || cmake --preset $(2)
 
-.PHONY: all setup build native fuzz bench test run screenshot dist clean format
+.PHONY: all setup programs build native fuzz bench test run screenshot dist clean format
 
 all: build
 
 setup:
 	@tools/setup.sh
 
+# What `make run` needs: the two programs, nothing of the tests.
+programs: setup
+	@$(STEP) "build: korvane.exe and korvane-peer.exe" $(WIN)/build.log \
+	  sh -c '$(call configure,$(WIN),windows) && cmake --build --preset programs -j $(JOBS)'
+
 build: setup
-	@cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(WIN) -j $(JOBS)
+	@$(STEP) "build: the Windows programs and their tests" $(WIN)/build.log \
+	  sh -c '$(call configure,$(WIN),windows) && cmake --build --preset windows -j $(JOBS)'
 
 native: setup
-	@cmake -S . -B $(NATIVE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(NATIVE) -j $(JOBS)
+	@$(STEP) "build: the native tests (sanitizers)" $(NATIVE)/build.log \
+	  sh -c '$(call configure,$(NATIVE),native) && cmake --build --preset native -j $(JOBS)'
 
 # The fuzzer grows its own corpus in the build tree, seeded from the committed
 # one; whatever it finds goes to $(FUZZ)/artifacts. A find fails the run.
 fuzz: setup
-	@cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS)
+	@$(STEP) "build: the fuzz target" $(FUZZ)/build.log \
+	  sh -c '$(call configure,$(FUZZ),fuzz) && cmake --build --preset fuzz -j $(JOBS)'
 	@mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
 	$(FUZZ)/korvane_interpret_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 -dict=tests/fuzz/interpret.dict \
 	  -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/corpus tests/fuzz/corpus
 
 # The interpreter natively, then the real program under Wine.
 bench: build
-	@cmake -S . -B $(BENCH) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON >/dev/null
-	@cmake --build $(BENCH) -j $(JOBS)
+	@$(STEP) "build: the benchmark" $(BENCH)/build.log \
+	  sh -c '$(call configure,$(BENCH),bench) && cmake --build --preset bench -j $(JOBS)'
 	$(BENCH)/korvane_interpret_bench
 	bench/run-wine-bench.sh $(WIN)
 
 test: build native
-	ctest --test-dir $(NATIVE) --output-on-failure --timeout 120
+	@ctest --preset native
+	@echo "fuzz: started, $(TEST_FUZZ_SECONDS) s of the interpreter"
 	@mkdir -p $(FUZZ)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) > $(FUZZ)/test-run.log 2>&1 \
 	  || { tail -n 40 $(FUZZ)/test-run.log; echo "fuzz: FAILED, see $(FUZZ)/artifacts"; exit 1; }
-	@echo "fuzz: $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(FUZZ)/test-run.log | grep -o '[0-9]*$$') runs in $(TEST_FUZZ_SECONDS) s, nothing found"
-	tests/run-wine-tests.sh $(WIN)
+	@echo "fuzz: done, $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(FUZZ)/test-run.log | grep -o '[0-9]*$$') runs in $(TEST_FUZZ_SECONDS) s, nothing found"
+	@tests/run-wine-tests.sh $(WIN)
 
-run: build
-	tools/run.sh $(WIN)
+run: programs
+	@tools/run.sh $(WIN)
 
 # The README's picture: the demo peer's screen, taken by the end-to-end suite.
 screenshot: build
 	tests/e2e/run-e2e.sh $(WIN) UserSession.test_screenshot_of_the_demo
 	cp $(WIN)/e2e-screenshot.png docs/screenshot.png
 
-# What Windows users download: the two programs and how to use them.
-DIST := $(BUILD)/korvane-1.0-win32
+# What Windows users download: the zip and the MSI installer, in $(BUILD)/.
+# SIGN_CERT and SIGN_KEY (PEM files; SIGN_PASS for the key's password) sign
+# both programs and the installer with osslsigncode.
+SIGN_OPTIONS = $(if $(SIGN_CERT),-D KORVANE_SIGN_CERT=$(abspath $(SIGN_CERT)) \
+  -D KORVANE_SIGN_KEY=$(abspath $(SIGN_KEY)) $(if $(SIGN_PASS),-D KORVANE_SIGN_PASS=$(SIGN_PASS)))
 dist: build
-	rm -rf $(DIST) $(DIST).zip
-	mkdir -p $(DIST)
-	cp $(WIN)/korvane.exe $(WIN)/korvane-peer.exe docs/peer-protocol.md $(DIST)/
-	sed 's/$$/\r/' docs/README-windows.txt > $(DIST)/README.txt
-	cd $(BUILD) && zip -q -r korvane-1.0-win32.zip korvane-1.0-win32
-	@echo "wrote $(DIST).zip"
+	@$(STEP) "dist: the zip and the installer" $(WIN)/dist.log cpack --preset windows $(SIGN_OPTIONS)
+	@rm -rf $(BUILD)/_CPack_Packages $(BUILD)/korvane-*-win32.json
+	@ls $(BUILD)/korvane-*-win32.zip $(BUILD)/korvane-*-win32.msi
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

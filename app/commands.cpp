@@ -3,10 +3,11 @@
 #include "app/globals.h"
 #include "app/show_message.h"
 #include "app/window_proc.h"
+#include "korvane_version.h"
 #include "terminal/terminal_screen.h"
 
 namespace {
-constexpr double kVersion = 1.0;
+constexpr double kVersion = KORVANE_VERSION_NUMBER;
 constexpr char kMaker[] = "Korvane developers";
 constexpr char kReleaseDate[] = "2005-11-01";
 }  // namespace

@@ -12,6 +12,10 @@ build=${1:?usage: run-wine-bench.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/wine-session.sh"
+if [ -z "${KORVANE_BENCH_DISPLAY:-}" ]; then
+  wine_session_xvfb env KORVANE_BENCH_DISPLAY=1 "$0" "$build"
+  exit $?
+fi
 
 korvane=""
 stop() {

@@ -35,18 +35,24 @@ target_include_directories(korvane_app PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(korvane_app PRIVATE ${KORVANE_WARNINGS} ${KORVANE_PRODUCT_OPTIONS})
 target_compile_definitions(korvane_app PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX
   ${KORVANE_PRODUCT_DEFINITIONS})
-target_link_libraries(korvane_app PUBLIC korvane_portable user32 gdi32 shell32 advapi32)
+target_link_libraries(korvane_app PUBLIC korvane_portable korvane_version user32 gdi32 shell32
+  advapi32)
 
 add_executable(korvane WIN32 app/main.cpp app/show_message.cpp res/korvane.rc)
 target_compile_options(korvane PRIVATE ${KORVANE_WARNINGS} ${KORVANE_PRODUCT_OPTIONS})
 target_link_libraries(korvane PRIVATE korvane_app)
 target_link_options(korvane PRIVATE ${KORVANE_STATIC_LINK} -Wl,--gc-sections -s)
 set_target_properties(korvane PROPERTIES OUTPUT_NAME korvane RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-set_property(SOURCE res/korvane.rc APPEND PROPERTY OBJECT_DEPENDS
-  ${CMAKE_SOURCE_DIR}/res/korvane.ico ${CMAKE_SOURCE_DIR}/res/korvane-small.ico)
+set(KORVANE_RESOURCE_FILES ${CMAKE_SOURCE_DIR}/res/korvane.ico ${CMAKE_SOURCE_DIR}/res/korvane-small.ico
+  ${CMAKE_SOURCE_DIR}/res/korvane.manifest ${CMAKE_SOURCE_DIR}/res/version_info.rc)
+set_property(SOURCE res/korvane.rc APPEND PROPERTY OBJECT_DEPENDS ${KORVANE_RESOURCE_FILES})
 
-add_subdirectory(${KORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_subdirectory(tests/wine)
 add_subdirectory(tools/peer)
-add_subdirectory(tests/e2e)
+include(cmake/package.cmake)
+if(BUILD_TESTING)
+  include(cmake/googletest.cmake)
+  add_subdirectory(tests/wine)
+  add_subdirectory(tests/e2e)
+  add_subdirectory(tests/package)
+endif()
 add_subdirectory(bench/wine)

@@ -29,162 +29,112 @@ if ! out=$(python3 "$res/make_icons.py" --check 2>&1); then
     fail "make_icons.py --check: ${out:-no output}"
 fi
 
-# Parse both files byte by byte and decode every image.
-if ! python3 - "$res/korvane.ico" "$res/korvane-small.ico" <<'EOF'
-import struct
+# icotool (icoutils) reads the icons: it lists each image and complains on
+# standard error about anything wrong in the headers (reserved fields,
+# planes, sizes and offsets that do not add up), and extracts each image as
+# a PNG with the mask turned into transparency.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unreadable=0
+for spec in "korvane.ico:16 32" "korvane-small.ico:16"; do
+    file=${spec%%:*}
+    want=${spec#*:}
+    if ! listing=$(icotool -l "$res/$file" 2>"$work/icotool.err"); then
+        fail "icotool cannot read $file: $(cat "$work/icotool.err")"
+        unreadable=1
+        continue
+    fi
+    [ -s "$work/icotool.err" ] && fail "icotool finds fault with $file: $(cat "$work/icotool.err")"
+    sizes=""
+    while read -r line; do
+        case "$line" in
+            "--icon "*) ;;
+            *) fail "$file: not an icon image: $line" ;;
+        esac
+        width=$(sed -n 's/.*--width=\([0-9]*\).*/\1/p' <<<"$line")
+        height=$(sed -n 's/.*--height=\([0-9]*\).*/\1/p' <<<"$line")
+        [ "$width" = "$height" ] || fail "$file: ${width}x$height is not square"
+        grep -q -- '--bit-depth=8 --palette-size=256' <<<"$line" \
+            || fail "$file: ${width}x$height is not 256 colours: $line"
+        sizes="$sizes $width"
+    done <<<"$listing"
+    [ "$(echo $sizes)" = "$want" ] || fail "$file: image sizes '$(echo $sizes)', want '$want'"
+    mkdir -p "$work/${file%.ico}"
+    if ! icotool -x -o "$work/${file%.ico}" "$res/$file" 2>/dev/null; then
+        fail "icotool cannot extract $file"
+        unreadable=1
+    fi
+done
+if [ "$unreadable" -ne 0 ]; then
+    exit 1
+fi
+
+# The pixels of every extracted image; the colour rows under the mask come
+# from ImageMagick reading the icon with its alpha switched off.
+if ! python3 - "$res" "$work" <<'EOF'
+import glob
+import os
+import subprocess
 import sys
 
-main_path, small_path = sys.argv[1], sys.argv[2]
+res, work = sys.argv[1], sys.argv[2]
 problems = []
-
-
-def problem(msg):
-    problems.append(msg)
-
-
-def parse(path, want_sizes):
-    """Return {size: image bytes} after checking the directory and headers."""
-    name = path.rsplit('/', 1)[-1]
-    data = open(path, 'rb').read()
-    images = {}
-    if len(data) < 6:
-        problem('%s: too short for an icon directory' % name)
-        return images
-    reserved, kind, count = struct.unpack_from('<HHH', data, 0)
-    if reserved != 0 or kind != 1:
-        problem('%s: directory reserved=%d type=%d, want 0 and 1'
-                % (name, reserved, kind))
-    if count != len(want_sizes):
-        problem('%s: %d images, want %d' % (name, count, len(want_sizes)))
-        return images
-    if len(data) < 6 + 16 * count:
-        problem('%s: truncated directory' % name)
-        return images
-    spans = []
-    for i in range(count):
-        (w, h, colours, res_byte, planes, bits, nbytes,
-         offset) = struct.unpack_from('<BBBBHHII', data, 6 + 16 * i)
-        w = w or 256
-        h = h or 256
-        tag = '%s entry %d' % (name, i)
-        if w != h:
-            problem('%s: %dx%d is not square' % (tag, w, h))
-        if colours != 0 or res_byte != 0:
-            problem('%s: bColorCount=%d bReserved=%d, want 0 and 0'
-                    % (tag, colours, res_byte))
-        if planes != 1 or bits != 8:
-            problem('%s: wPlanes=%d wBitCount=%d, want 1 and 8'
-                    % (tag, planes, bits))
-        if offset + nbytes > len(data):
-            problem('%s: image runs past the end of the file' % tag)
-            continue
-        if w in images:
-            problem('%s: second %dx%d image' % (tag, w, h))
-        spans.append((offset, nbytes))
-        images[w] = data[offset:offset + nbytes]
-    if sorted(images) != sorted(want_sizes):
-        problem('%s: image sizes %s, want %s'
-                % (name, sorted(images), sorted(want_sizes)))
-    spans.sort()
-    pos = 6 + 16 * count
-    for offset, nbytes in spans:
-        if offset < pos:
-            problem('%s: images overlap the directory or each other' % name)
-        pos = offset + nbytes
-    if pos != len(data):
-        problem('%s: %d bytes after the last image' % (name, len(data) - pos))
-    return images
-
-
-def decode(tag, size, dib):
-    """Check the DIB header; return rows of (r, g, b) or None for transparent."""
-    if len(dib) < 40:
-        problem('%s: too short for BITMAPINFOHEADER' % tag)
-        return None
-    (hsize, w, h, planes, bits, comp, img_size, _, _, used,
-     _) = struct.unpack_from('<IiiHHIIiiII', dib, 0)
-    if hsize != 40:
-        problem('%s: biSize=%d, want 40' % (tag, hsize))
-    if w != size or h != 2 * size:
-        problem('%s: biWidth=%d biHeight=%d, want %d and %d'
-                % (tag, w, h, size, 2 * size))
-    if planes != 1 or bits != 8 or comp != 0:
-        problem('%s: biPlanes=%d biBitCount=%d biCompression=%d, want 1, 8, 0'
-                % (tag, planes, bits, comp))
-    if used not in (0, 256):
-        problem('%s: biClrUsed=%d, want 0 or 256' % (tag, used))
-    xor_stride = (size + 3) & ~3
-    and_stride = ((size + 7) // 8 + 3) & ~3
-    want = 40 + 256 * 4 + xor_stride * size + and_stride * size
-    if len(dib) != want:
-        problem('%s: %d bytes, want %d' % (tag, len(dib), want))
-        return None
-    if img_size not in (0, xor_stride * size + and_stride * size):
-        problem('%s: biSizeImage=%d does not match the pixel data'
-                % (tag, img_size))
-    palette = [(dib[40 + 4 * i + 2], dib[40 + 4 * i + 1], dib[40 + 4 * i])
-               for i in range(256)]
-    xor = 40 + 1024
-    mask = xor + xor_stride * size
-    rows = []
-    for y in range(size):
-        src = size - 1 - y              # stored bottom-up
-        row = []
-        for x in range(size):
-            idx = dib[xor + src * xor_stride + x]
-            bit = dib[mask + src * and_stride + x // 8] & (0x80 >> (x % 8))
-            if bit:
-                if palette[idx] != (0, 0, 0):
-                    problem('%s: transparent pixel (%d,%d) is not black in '
-                            'the colour rows' % (tag, x, y))
-                row.append(None)
-            else:
-                row.append(palette[idx])
-        rows.append(row)
-    return rows
-
-
 AMBER = (255, 192, 0)
 BLACK = (0, 0, 0)
 
-main_images = parse(main_path, [16, 32])
-small_images = parse(small_path, [16])
 
-for name, images in (('korvane.ico', main_images),
-                     ('korvane-small.ico', small_images)):
-    for size, dib in sorted(images.items()):
-        tag = '%s %dx%d' % (name, size, size)
-        rows = decode(tag, size, dib)
-        if rows is None:
+def pixels(args, size, channels):
+    raw = subprocess.run(["/usr/bin/convert", *args, "-depth", "8",
+                          ("rgba:-" if channels == 4 else "rgb:-")],
+                         capture_output=True, check=True).stdout
+    assert len(raw) == size * size * channels, (args, len(raw))
+    return [[tuple(raw[(y * size + x) * channels:(y * size + x + 1) * channels])
+             for x in range(size)] for y in range(size)]
+
+
+images = {}
+for name, sizes in (("korvane", [16, 32]), ("korvane-small", [16])):
+    for index, size in enumerate(sizes):
+        found = glob.glob(os.path.join(work, name, f"{name}_{index + 1}_{size}x{size}x8.png"))
+        tag = f"{name}.ico {size}x{size}"
+        if len(found) != 1:
+            problems.append(f"{tag}: icotool extracted {os.listdir(os.path.join(work, name))}")
             continue
+        rgba = pixels([found[0]], size, 4)
+        colour = pixels([os.path.join(res, f"{name}.ico[{index}]"), "-alpha", "off"], size, 3)
+        rows = [[None if p[3] == 0 else p[:3] for p in row] for row in rgba]
+        images[(name, size)] = rows
         seen = {}
-        for row in rows:
-            for px in row:
-                seen[px] = seen.get(px, 0) + 1
+        for y, row in enumerate(rows):
+            for x, p in enumerate(row):
+                seen[p] = seen.get(p, 0) + 1
+                if p is None and colour[y][x] != BLACK:
+                    problems.append(f"{tag}: transparent pixel ({x},{y}) is not black in "
+                                    "the colour rows")
+                if p is not None and rgba[y][x][3] != 255:
+                    problems.append(f"{tag}: pixel ({x},{y}) is partly transparent")
         if AMBER not in seen:
-            problem('%s: no opaque amber (255,192,0) pixel' % tag)
+            problems.append(f"{tag}: no opaque amber (255,192,0) pixel")
         if BLACK not in seen:
-            problem('%s: no opaque black pixel' % tag)
+            problems.append(f"{tag}: no opaque black pixel")
         if None not in seen:
-            problem('%s: no transparent pixel; the mask is not used' % tag)
+            problems.append(f"{tag}: no transparent pixel; the mask is not used")
         if seen.get(None, 0) > size * size // 2:
-            problem('%s: more than half the icon is transparent' % tag)
+            problems.append(f"{tag}: more than half the icon is transparent")
         # The monitor sits on a narrower foot, so the top opaque row is wider
         # than the bottom one; an image stored upside down fails this.
-        widths = [n for n in (sum(px is not None for px in row)
-                              for row in rows) if n]
+        widths = [n for n in (sum(p is not None for p in row) for row in rows) if n]
         if widths and widths[0] <= widths[-1]:
-            problem('%s: top opaque row (%d wide) is not wider than the '
-                    'bottom one (%d wide); the image looks upside down'
-                    % (tag, widths[0], widths[-1]))
+            problems.append(f"{tag}: top opaque row ({widths[0]} wide) is not wider than the "
+                            f"bottom one ({widths[-1]} wide); the image looks upside down")
 
-if 16 in main_images and 16 in small_images:
-    if main_images[16] != small_images[16]:
-        problem('korvane-small.ico: its 16x16 image differs from the 16x16 '
-                'image in korvane.ico')
+if ("korvane", 16) in images and ("korvane-small", 16) in images:
+    if images[("korvane", 16)] != images[("korvane-small", 16)]:
+        problems.append("korvane-small.ico: its 16x16 image differs from the 16x16 image "
+                        "in korvane.ico")
 
 for p in problems:
-    print('FAIL: ' + p)
+    print("FAIL: " + p)
 sys.exit(1 if problems else 0)
 EOF
 then

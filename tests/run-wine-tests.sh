@@ -1,28 +1,53 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under Wine on a private X display and prefix.
+# Runs the Windows build's tests under Wine on a private X display and prefix
+# with a tray anchor: first the tests of the parts, then the end-to-end cases,
+# which share a display and prefix of their own (tests/e2e/e2e-session.sh).
+# Both runs happen inside the first session, so that whatever ctest starts
+# under Wine before a test (listing a GoogleTest program's cases) runs there.
+#   run-wine-tests.sh BUILD_DIR [ctest args]
 set -u
-build=${1:?usage: run-wine-tests.sh BUILD_DIR [ctest args]}
-shift
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/wine-session.sh"
 
-anchor=""
-stop() {
-  [ -n "$anchor" ] && kill "$anchor" 2>/dev/null && wait "$anchor" 2>/dev/null
-  wine_session_stop
-}
-trap stop EXIT
-# Unmanaged windows (no window manager runs here): see tools/wine-session.sh.
-WINE_SESSION_UNMANAGED=1 wine_session_start "$build/session" || exit 1
+if [ "${1:-}" = --parts ]; then
+  # On the display that xvfb-run gave us.
+  build=$2
+  shift 2
+  anchor=""
+  stop() {
+    [ -n "$anchor" ] && kill "$anchor" 2>/dev/null && wait "$anchor" 2>/dev/null
+    # The end-to-end session, if the fixture has not stopped it (no case
+    # selected, or the run interrupted).
+    "$here/tests/e2e/e2e-session.sh" stop "$build/e2e-session"
+    wine_session_stop
+  }
+  trap stop EXIT
+  # Unmanaged windows (no window manager runs here): see tools/wine-session.sh.
+  WINE_SESSION_UNMANAGED=1 wine_session_start "$build/session" || exit 1
 
-ready="$build/session/anchor.out"
-rm -f "$ready"
-wine "$build/tests/wine/korvane_tray_anchor.exe" </dev/null >"$ready" 2>/dev/null &
-anchor=$!
-for _ in $(seq 1 100); do
-  grep -q ready "$ready" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q ready "$ready" || { echo "run-wine-tests: the tray anchor did not start" >&2; exit 1; }
+  ready="$build/session/anchor.out"
+  rm -f "$ready"
+  wine "$build/tests/wine/korvane_tray_anchor.exe" </dev/null >"$ready" 2>/dev/null &
+  anchor=$!
+  for _ in $(seq 1 100); do
+    grep -q ready "$ready" 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q ready "$ready" || { echo "run-wine-tests: the tray anchor did not start" >&2; exit 1; }
+  ctest --test-dir "$build" --output-on-failure --timeout 120 -LE e2e "$@" || exit $?
 
-ctest --test-dir "$build" --output-on-failure --timeout 120 "$@"
+  echo "e2e: started"
+  started=$SECONDS
+  # The cases' session, started here so that its prefix's making is seen;
+  # the ctest fixture finds it running, and stops it after the last case.
+  "$here/tests/e2e/e2e-session.sh" start "$build/e2e-session" || exit 1
+  ctest --test-dir "$build" --output-on-failure --timeout 120 -L e2e "$@"
+  code=$?
+  echo "e2e: $([ $code = 0 ] && echo done || echo FAILED) in $((SECONDS - started)) s"
+  exit $code
+fi
+
+build=${1:?usage: run-wine-tests.sh BUILD_DIR [ctest args]}
+shift
+build=$(cd "$build" && pwd)
+wine_session_xvfb "$0" --parts "$build" "$@"

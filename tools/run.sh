@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Starts korvane.exe and the demo peer under Wine. On the user's display they
 # run until Close is chosen in Korvane's menu; without a display they run on a
-# private Xvfb for a few seconds and a screenshot is written instead.
+# private Xvfb (from xvfb-run) for a few seconds and a screenshot is written
+# instead.
 set -u
 build=${1:?usage: run.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/tools/wine-session.sh"
+
+if [ -z "${DISPLAY:-}" ]; then
+  wine_session_xvfb env KORVANE_RUN_PRIVATE=1 "$0" "$build"
+  exit $?
+fi
 
 peer=""
 display_pid=""
@@ -17,16 +23,11 @@ stop() {
 }
 trap stop EXIT
 
-start_peer() {
-  if [ -x "$build/korvane-peer.exe" ]; then
-    wine "$build/korvane-peer.exe" demo </dev/null >/dev/null 2>&1 &
-    peer=$!
-  fi
-}
+wine_session_start "$build/run-session" || exit 1
+wine "$build/korvane-peer.exe" demo </dev/null >/dev/null 2>&1 &
+peer=$!
 
-if [ -n "${DISPLAY:-}" ]; then
-  wine_session_start "$build/run-session" visible || exit 1
-  start_peer
+if [ -z "${KORVANE_RUN_PRIVATE:-}" ]; then
   echo "Korvane runs in the notification area; choose Close in its menu to end."
   wine "$build/korvane.exe" </dev/null >/dev/null 2>&1 &
   display_pid=$!
@@ -36,8 +37,6 @@ if [ -n "${DISPLAY:-}" ]; then
   exit $code
 fi
 
-wine_session_start "$build/run-session" || exit 1
-start_peer
 wine "$build/korvane.exe" </dev/null >/dev/null 2>&1 &
 display_pid=$!
 sleep "${RUN_SECONDS:-5}"

@@ -38,12 +38,23 @@ unzip                        unzip
 awk                          mawk
 find                         findutils
 timeout                      coreutils
+cpack                        cmake
+xvfb-run                     xvfb
+xauth                        xauth
+mcookie                      util-linux
+getopt                       util-linux
+wixl                         wixl
+msiextract                   msitools
+icotool                      icoutils
+wrestool                     icoutils
+osslsigncode                 osslsigncode
+openssl                      openssl
 '
 
 # Needed for what they hold, not for a command: the GoogleTest sources the
 # builds compile, clang's sanitizer and libFuzzer runtimes, the benchmark
 # library, and the 32-bit Wine that runs the 32-bit programs.
-packages=(googletest libclang-rt-14-dev libbenchmark-dev wine32:i386)
+packages=(googletest libgtest-dev libclang-rt-14-dev libbenchmark-dev wine32:i386)
 
 need=()
 want() {

@@ -1,45 +1,60 @@
 # Sourced by the test and run scripts: a private X display and Wine prefix,
-# started here and stopped by process id. Usage:
-#   . tools/wine-session.sh; wine_session_start DIR [visible]; ...; wine_session_stop
-# With "visible" and DISPLAY set, the user's display is used instead of Xvfb.
+# started here and stopped by process id.
+#
+#   . tools/wine-session.sh
+#   wine_session_xvfb COMMAND...   # COMMAND on a private display, from xvfb-run
+#   # then, inside COMMAND:
+#   wine_session_start DIR          # a prefix in DIR, its server, its services
+#   ...
+#   wine_session_stop
+#
+# The display comes from xvfb-run, which picks a free display number, keeps
+# it to us with an X authority cookie and stops Xvfb when COMMAND ends.
 # WINE_SESSION_UNMANAGED=1 makes the prefix's windows unmanaged (see below).
 
+wine_session_xvfb() {
+  # A start number spread by process id, so that runs side by side seldom try
+  # the same display; xvfb-run moves on to the next free one anyway.
+  xvfb-run -n $((100 + $$ % 800)) -a -s "-screen 0 1280x1024x24" "$@"
+}
+
+# Wine's own processes, while a session runs, all of the given prefix.
 wine_session_start() {
-  local dir=$1 visible=${2:-}
+  local dir=$1
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
-  export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
+  # winemenubuilder off: installers would otherwise write menu entries and
+  # file associations into the host user's desktop.
+  export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEPREFIX="$dir/wine-prefix"
-  WINE_SESSION_XVFB=""
   WINE_SESSION_SERVER=""
-  if [ "$visible" = visible ] && [ -n "${DISPLAY:-}" ]; then
-    :
-  else
-    local fdfile="$dir/xvfb-display"
-    rm -f "$fdfile"
-    Xvfb -displayfd 5 -nolisten tcp -screen 0 1280x1024x24 5>"$fdfile" >/dev/null 2>&1 &
-    WINE_SESSION_XVFB=$!
-    local i
-    for i in $(seq 1 100); do
-      [ -s "$fdfile" ] && break
-      sleep 0.05
-    done
-    [ -s "$fdfile" ] || { echo "wine-session: Xvfb did not start" >&2; return 1; }
-    export DISPLAY=":$(head -n1 "$fdfile")"
-  fi
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i </dev/null >/dev/null 2>&1
-    wineserver -w
-    # Focus follows the program's own requests, not the X server's hints.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f </dev/null >/dev/null 2>&1
-    wineserver -w
-  fi
   # WINE_SESSION_UNMANAGED=1: no window manager runs on a private display,
-  # and windows left to one make every hide wait two seconds for it. Set
-  # before the Wine services start, which read it once.
-  if [ "${WINE_SESSION_UNMANAGED:-}" = 1 ] && ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg"; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  # and windows left to one make every hide wait two seconds for it. The
+  # settings are made while the server that made or opened the prefix still
+  # runs, and that server is then stopped at once (it saves the registry as
+  # it goes) rather than waited for, which would take five seconds more.
+  # Both must be in place before the Wine services start, which read them once.
+  local settings=() started=""
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    started=$SECONDS
+    echo "wine: making a prefix in $WINEPREFIX (once per build folder)"
+    wineboot -i </dev/null >/dev/null 2>&1
+    # Focus follows the program's own requests, not the X server's hints.
+    settings+=(UseTakeFocus)
+    [ "${WINE_SESSION_UNMANAGED:-}" = 1 ] && settings+=(Managed)
+  elif [ "${WINE_SESSION_UNMANAGED:-}" = 1 ] && ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    settings+=(Managed)
+  fi
+  if [ ${#settings[@]} -gt 0 ]; then
+    local name
+    for name in "${settings[@]}"; do
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$name" /d N /f </dev/null >/dev/null 2>&1
+    done
+    wineserver -k >/dev/null 2>&1
     wineserver -w
+  fi
+  if [ -n "$started" ]; then
+    echo "wine: prefix made in $((SECONDS - started)) s"
   fi
   # A persistent server, and the Wine services started before any test so
   # that they do not hold a test runner's output pipe open.
@@ -54,10 +69,5 @@ wine_session_stop() {
     kill "$WINE_SESSION_SERVER" 2>/dev/null || true
     wait "$WINE_SESSION_SERVER" 2>/dev/null || true
     WINE_SESSION_SERVER=""
-  fi
-  if [ -n "${WINE_SESSION_XVFB:-}" ]; then
-    kill "$WINE_SESSION_XVFB" 2>/dev/null || true
-    wait "$WINE_SESSION_XVFB" 2>/dev/null || true
-    WINE_SESSION_XVFB=""
   fi
 }

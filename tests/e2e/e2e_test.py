@@ -3,8 +3,10 @@
 Wine on a private X display, driven with X input (xdotool), seen through X
 screenshots (ImageMagick) and the X clipboard (xclip).
 
-Run by tests/e2e/run-e2e.sh, which starts the display and the Wine prefix and
-sets KORVANE_BUILD, DISPLAY and WINEPREFIX. A small Windows helper, the
+Each case is a ctest entry of its own (tests/e2e/CMakeLists.txt), run on a
+display and Wine prefix that tests/e2e/e2e-session.sh starts once for all of
+them; tests/e2e/run-e2e.sh runs cases by hand. Either sets KORVANE_BUILD,
+DISPLAY and WINEPREFIX. A small Windows helper, the
 probe, answers what X cannot tell: the client area, the font cell, the exact
 clipboard bytes, the text of a message box, and whether the program is back
 in its message loop.
@@ -16,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -23,6 +26,7 @@ BUILD = os.environ["KORVANE_BUILD"]
 KORVANE = os.path.join(BUILD, "korvane.exe")
 PEER = os.path.join(BUILD, "korvane-peer.exe")
 PROBE = os.path.join(BUILD, "korvane-probe.exe")
+MINIMAL_PEER = os.path.join(BUILD, "minimal_peer.exe")  # docs/examples/minimal_peer.c
 CONVERT = "/usr/bin/convert"
 IMPORT = "/usr/bin/import"
 AMBER = (255, 192, 0)
@@ -69,6 +73,7 @@ def info():
         "origin": (x, y),
         "cell": (cell_w, cell_h),
         "foreground": fields["foreground"] == "1",
+        "focused": fields["focused"] == "1",
         "title": line.split(" title=", 1)[1],
     }
 
@@ -161,6 +166,10 @@ class Session:
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: probe("wait-idle", "2000", check=False).startswith("idle"), 20,
                    "korvane.exe to start")
+        # Wine hides its tray window when the last icon goes, as at the end
+        # of the case before, and maps it again for this program's icon a
+        # moment later; keys typed meanwhile can be lost with the focus.
+        wait_until(find_tray_icon, 10, "the tray icon of korvane.exe")
 
     def start_peer(self, *args):
         peer = subprocess.Popen(["wine", PEER, *args], cwd=self.work, stdin=subprocess.DEVNULL,
@@ -228,7 +237,9 @@ class UserSession(unittest.TestCase):
             window = self.window_id()
             done = subprocess.run(["xdotool", "windowfocus", "--sync", window],
                                   capture_output=True, timeout=10)
-            return window if done.returncode == 0 else None
+            # X may grant the focus while Wine has not yet given the window
+            # its keyboard focus; keys typed then are lost.
+            return window if done.returncode == 0 and info()["focused"] else None
         return wait_until(focused, 5, "the keyboard focus")
 
     def client_pixels(self):
@@ -334,14 +345,22 @@ class UserSession(unittest.TestCase):
         run("xdotool", "key", "--window", window, "k", "v", "Return", "BackSpace", "Tab",
             "Escape", "ctrl+a", "Left", "Up", "Right", "Down", "Prior", "Next")
         expected = b"kv\r\b\t\x1b\x01\x1b[D\x1b[A\x1b[C\x1b[B\x1b[5\x1b[6"
-        wait_until(lambda: len(self.read_log("keys.log")) >= len(expected), 5,
-                   "the peer to log the keys")
+        try:
+            wait_until(lambda: len(self.read_log("keys.log")) >= len(expected), 5,
+                       "the peer to log the keys")
+        except AssertionError as timeout:
+            self.fail(f"{timeout}; it logged {self.read_log('keys.log')!r}, the window: {info()}")
         self.assertEqual(self.read_log("keys.log"), expected)
 
         cell_w, cell_h = info()["cell"]
         for key, columns in (("F1", 80), ("F2", 132)):
-            window = self.focus()
-            run("xdotool", "key", "--window", window, key)
+            # Typed as a keyboard types, not sent to the window: the key
+            # resizes the window, and xdotool sends a key it presses into a
+            # window that is no longer focused as an event to the window,
+            # which leaves the server's key down and repeating into the
+            # cases after this one.
+            self.focus()
+            run("xdotool", "key", key)
             wait_until(lambda: info()["title"] == f"Korvane [{columns}x24]", 5,
                        f"the title after {key}")
             self.assertEqual(info()["client"], (columns * cell_w, 24 * cell_h))
@@ -462,6 +481,51 @@ class UserSession(unittest.TestCase):
         while time.monotonic() < deadline:
             self.assertTrue(info()["visible"], "a pinned window is not hidden")
             time.sleep(0.2)
+
+    def test_the_minimal_example_peer_draws_its_screen_and_hears_the_keys(self):
+        peer = subprocess.Popen(["wine", MINIMAL_PEER], cwd=self.work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.session.peers.append(peer)
+        said = []
+
+        def read():
+            for line in peer.stdout:
+                said.append(line.strip())
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+
+        def stop():
+            if peer.poll() is None:
+                self.session.kill_peer(peer)
+            reader.join(10)  # at the end of the peer's output
+            peer.stdout.close()
+        self.addCleanup(stop)
+
+        self.wait_shown()
+        self.assertEqual(info()["title"], "Korvane [80x24]")
+        cell_w, cell_h = info()["cell"]
+        wait_until(lambda: count(self.client_pixels()[0], AMBER, 0, 23 * cell_h) > 0, 5,
+                   "the bottom line to be painted")
+        pixels, i = self.client_pixels()
+        self.assertEqual(i["client"], (80 * cell_w, 24 * cell_h))
+        for row in range(24):
+            amber = count(pixels, AMBER, 0, row * cell_h, None, (row + 1) * cell_h)
+            if row in (0, 2, 3, 23):
+                self.assertGreater(amber, 0, f"row {row} shows text")
+            elif row != 5:  # the cursor blinks at the start of row 6
+                self.assertEqual(amber, 0, f"row {row} is empty")
+
+        window = self.focus()
+        run("xdotool", "key", "--window", window, "k", "Up", "Return")
+        expected = ["key: 6B", "key: 1B 5B 41", "key: 0D"]
+        wait_until(lambda: [s for s in said if s.startswith("key:")] == expected, 5,
+                   "the peer to print the keys")
+        self.assertIn("display connected", said)
+
+        self.focus()
+        run("xdotool", "key", "1")  # it resizes the window: see the F1 and F2 case
+        wait_until(lambda: info()["title"] == "Korvane [132x24]", 5, "132 columns")
+        self.assertEqual(info()["client"], (132 * cell_w, 24 * cell_h))
 
     def test_screenshot_of_the_demo(self):
         self.session.start_peer("demo")

@@ -59,10 +59,17 @@ int Info() {
   ClientToScreen(window, &origin);
   int cellWidth = 0, cellHeight = 0;
   Cell(&cellWidth, &cellHeight);
-  std::printf("visible=%d client=%ldx%ld origin=%ld,%ld cell=%dx%d foreground=%d title=%s\n",
-              IsWindowVisible(window) ? 1 : 0, client.right - client.left,
-              client.bottom - client.top, origin.x, origin.y, cellWidth, cellHeight,
-              GetForegroundWindow() == window ? 1 : 0, title);
+  // Whether keys typed now reach the window: the keyboard focus of its
+  // thread, as Wine sees it, which X's focus does not always match.
+  GUITHREADINFO thread = {};
+  thread.cbSize = sizeof thread;
+  const bool focused = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) &&
+                       thread.hwndFocus == window;
+  std::printf(
+      "visible=%d client=%ldx%ld origin=%ld,%ld cell=%dx%d foreground=%d focused=%d title=%s\n",
+      IsWindowVisible(window) ? 1 : 0, client.right - client.left, client.bottom - client.top,
+      origin.x, origin.y, cellWidth, cellHeight, GetForegroundWindow() == window ? 1 : 0,
+      focused ? 1 : 0, title);
   return 0;
 }
 

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Runs the end-to-end suite on its own private X display and Wine prefix.
-# Windows are unmanaged (no window manager runs, and managed ones would make
-# every hide wait two seconds for one); no tray anchor runs, so the program's
-# icon is the tray's first.
+# Runs end-to-end cases by hand (make screenshot uses it) on a session of
+# their own (tests/e2e/e2e-session.sh).
+#   run-e2e.sh BUILD_DIR [UserSession.test_name...]
 set -u
 build=${1:?usage: run-e2e.sh BUILD_DIR [test names]}
 shift
 build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
-. "$here/tools/wine-session.sh"
-trap wine_session_stop EXIT
-WINE_SESSION_UNMANAGED=1 wine_session_start "$build/e2e-session" || exit 1
-KORVANE_BUILD="$build" python3 "$here/tests/e2e/e2e_test.py" "$@"
+session="$here/tests/e2e/e2e-session.sh"
+trap '"$session" stop "$build/e2e-session"' EXIT
+"$session" start "$build/e2e-session" || exit 1
+KORVANE_BUILD="$build" "$session" run "$build/e2e-session" python3 "$here/tests/e2e/e2e_test.py" "$@"

@@ -6,6 +6,7 @@
 
 #include "console_quit.h"
 #include "input_source.h"
+#include "korvane_version.h"
 #include "peer_options.h"
 #include "peer_session.h"
 #include "pipe_server.h"
@@ -23,11 +24,15 @@ int main(int argc, char** argv) {
   PeerOptions options;
   std::string error;
   if (!ParsePeerOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "korvane-peer: %s\n\n%s", error.c_str(), PeerUsage());
+    std::fprintf(stderr, "korvane-peer: %s\ntry 'korvane-peer --help'\n", error.c_str());
     return kExitUsage;
   }
   if (options.help) {
     std::fputs(PeerUsage(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("korvane-peer %s\n", KORVANE_VERSION_TEXT);
     return 0;
   }
 

@@ -9,15 +9,19 @@ constexpr char kDefaultPipeName[] = "\\\\.\\pipe\\korvane";
 struct PeerOptions {
   PeerCommand command = PeerCommand::kNone;
   bool help = false;
+  bool version = false;
   std::string pipeName = kDefaultPipeName;
   std::string logPath;  // empty: no log
   std::string input;    // cat: a file name, or "-" for standard input
   int columns = 132;
 };
 
-// Options may come before or after the command. A pipe name without a
-// leading backslash is taken as a name under \\.\pipe\. On failure error
-// says what was wrong.
+// Options may come before or after the command, until "--", after which
+// everything is the command and its file. A value may follow its option as
+// the next argument or after "=" ("--log=FILE"). A pipe name without a
+// leading backslash is taken as a name under \\.\pipe\. --help and
+// --version end the parsing. On failure error says, in one line, what was
+// wrong.
 bool ParsePeerOptions(int argc, const char* const* argv, PeerOptions* options, std::string* error);
 
 const char* PeerUsage();

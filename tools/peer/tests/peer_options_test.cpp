@@ -55,6 +55,25 @@ TEST(PeerOptions, AcceptsTheCommandsAndOptions) {
        132},
       {{"--columns", "80", "demo"}, PeerCommand::kDemo, "\\\\.\\pipe\\korvane", "", "", 80},
       {{"cat", "x", "--columns", "132"}, PeerCommand::kCat, "\\\\.\\pipe\\korvane", "", "x", 132},
+      // A value after "=".
+      {{"--log=keys.bin", "demo"}, PeerCommand::kDemo, "\\\\.\\pipe\\korvane", "keys.bin", "", 132},
+      {{"demo", "--log=a=b"}, PeerCommand::kDemo, "\\\\.\\pipe\\korvane", "a=b", "", 132},
+      {{"--pipe=test-2", "--columns=80", "cat"},
+       PeerCommand::kCat,
+       "\\\\.\\pipe\\test-2",
+       "",
+       "-",
+       80},
+      // "--" ends the options: a file may then start with a dash.
+      {{"--", "demo"}, PeerCommand::kDemo, "\\\\.\\pipe\\korvane", "", "", 132},
+      {{"--columns", "80", "--", "cat", "-x"},
+       PeerCommand::kCat,
+       "\\\\.\\pipe\\korvane",
+       "",
+       "-x",
+       80},
+      {{"cat", "--", "--log"}, PeerCommand::kCat, "\\\\.\\pipe\\korvane", "", "--log", 132},
+      {{"cat", "--", "--"}, PeerCommand::kCat, "\\\\.\\pipe\\korvane", "", "--", 132},
   };
   for (const auto& c : cases) {
     const Parsed parsed = Parse(c.args);
@@ -77,6 +96,19 @@ TEST(PeerOptions, HelpWinsOverEverythingElse) {
   }
   EXPECT_NE(std::string(PeerUsage()).find("korvane-peer [options] cat [FILE|-]"),
             std::string::npos);
+  // After "--" nothing is an option.
+  EXPECT_FALSE(Parse({"cat", "--", "--help"}).options.help);
+}
+
+TEST(PeerOptions, VersionWinsLikeHelp) {
+  for (std::vector<const char*> args :
+       {std::vector<const char*>{"--version"}, {"demo", "--version"}, {"bogus", "--version"}}) {
+    const Parsed parsed = Parse(args);
+    EXPECT_TRUE(parsed.ok) << args.back();
+    EXPECT_TRUE(parsed.options.version);
+    EXPECT_FALSE(parsed.options.help);
+  }
+  EXPECT_FALSE(Parse({"demo"}).options.version);
 }
 
 TEST(PeerOptions, RefusesBadArgumentsWithAReason) {
@@ -97,11 +129,20 @@ TEST(PeerOptions, RefusesBadArgumentsWithAReason) {
       {{"demo", "--columns", "100"}, "--columns takes 80 or 132, not 100"},
       {{"demo", "--verbose"}, "unknown option --verbose"},
       {{"-x", "demo"}, "unknown option -x"},
+      {{"demo", "--log="}, "--log needs a value"},
+      {{"demo", "--pipe="}, "--pipe needs a value"},
+      {{"demo", "--columns=90"}, "--columns takes 80 or 132, not 90"},
+      {{"--help=yes"}, "--help takes no value"},
+      {{"--version=2"}, "--version takes no value"},
+      {{"--logfile=x", "demo"}, "unknown option --logfile=x"},
+      {{"--"}, "no command given"},
+      {{"demo", "--", "--verbose"}, "demo takes no argument: --verbose"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = Parse(c.args);
     EXPECT_FALSE(parsed.ok) << c.error;
     EXPECT_EQ(parsed.error, c.error);
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << "one line";
   }
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "korvane_version.h"
 #include "peer_process.h"
 #include "pipe_server.h"
 
@@ -162,18 +164,25 @@ TEST_F(PeerProcessTest, RefusesAPipeThatIsAlreadyServed) {
 
 TEST_F(PeerProcessTest, ReportsBadUseWithUsageAndExitCodes) {
   const std::string missing = TempFile(".missing");
+  const std::string tryHelp = "try 'korvane-peer --help'\n";
   struct {
     std::string arguments;
     DWORD code;
-    const char* said;
+    std::string said;
+    bool whole;  // said is the whole output, not a part of it
   } cases[] = {
-      {"--help", 0, "usage: korvane-peer [options] demo"},
-      {"", 2, "korvane-peer: no command given"},
-      {"show", 2, "korvane-peer: unknown command show"},
-      {"demo --columns 90", 2, "usage:"},
-      {"cat \"" + missing + "\"", 1, "korvane-peer: cannot read "},
+      {"--help", 0, "usage: korvane-peer [options] demo", false},
+      {"--version", 0, "korvane-peer " KORVANE_VERSION_TEXT "\n", true},
+      // A usage error is one line and a pointer to --help, nothing more.
+      {"", 2, "korvane-peer: no command given\n" + tryHelp, true},
+      {"show", 2, "korvane-peer: unknown command show\n" + tryHelp, true},
+      {"demo --columns 90", 2, "korvane-peer: --columns takes 80 or 132, not 90\n" + tryHelp, true},
+      {"--log= demo", 2, "korvane-peer: --log needs a value\n" + tryHelp, true},
+      {"cat \"" + missing + "\"", 1, "korvane-peer: cannot read ", false},
       {"--log \"" + missing + "\\no\\such\\dir.log\" demo", 1,
-       "korvane-peer: cannot open the log file"},
+       "korvane-peer: cannot open the log file", false},
+      {"--log=\"" + missing + "\\no\\such\\dir.log\" demo", 1,
+       "korvane-peer: cannot open the log file", false},
   };
   for (const auto& c : cases) {
     PeerProcess peer;
@@ -181,9 +190,29 @@ TEST_F(PeerProcessTest, ReportsBadUseWithUsageAndExitCodes) {
     DWORD code = 99;
     ASSERT_TRUE(peer.WaitForExit(kPatienceMs, &code)) << c.arguments;
     EXPECT_EQ(code, c.code) << c.arguments;
-    const std::string output = peer.Output();
-    EXPECT_NE(output.find(c.said), std::string::npos) << c.arguments << ": " << output;
+    // The console's text mode writes CR LF; compare lines.
+    std::string output = peer.Output();
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    if (c.whole) {
+      EXPECT_EQ(output, c.said) << c.arguments;
+    } else {
+      EXPECT_NE(output.find(c.said), std::string::npos) << c.arguments << ": " << output;
+    }
   }
+}
+
+TEST_F(PeerProcessTest, LogsKeysToAFileNamedAfterAnEqualsSign) {
+  const std::string pipe = UniquePipeName();
+  const std::string log = TempFile(".log");
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start("--pipe=" + pipe + " --log=\"" + log + "\" -- demo"));
+  DisplayClient client;
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Row(1);
+  ASSERT_TRUE(client.Write("k"));
+  const DWORD start = GetTickCount();
+  while (ReadWholeFile(log) != "k" && GetTickCount() - start < kPatienceMs) Sleep(20);
+  EXPECT_EQ(ReadWholeFile(log), "k");
 }
 
 TEST_F(PeerProcessTest, CatShowsTheEndOfAFileWithWindowsLineEnds) {

@@ -1,0 +1,32 @@
+# What Windows users get, installed by install() and packed by CPack
+# (`make dist`, or `cpack --preset windows`): the two programs, the README
+# for Windows users, the peer protocol and its example peer, the text files
+# with CR LF line ends. The zip comes from CPack's ZIP generator, the MSI from
+# wixl, run by CPack's External generator (cmake/msi_package.cmake).
+set(windows_text ${CMAKE_BINARY_DIR}/windows-text)
+set(windows_text_files ${windows_text}/README.txt ${windows_text}/peer-protocol.txt
+  ${windows_text}/minimal_peer.c)
+add_custom_command(OUTPUT ${windows_text_files}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/windows_text.py ${CMAKE_SOURCE_DIR} ${windows_text}
+    ${PROJECT_VERSION}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/windows_text.py ${CMAKE_SOURCE_DIR}/docs/README-windows.txt
+    ${CMAKE_SOURCE_DIR}/docs/peer-protocol.md ${CMAKE_SOURCE_DIR}/docs/examples/minimal_peer.c
+  COMMENT "Text files for Windows users")
+add_custom_target(korvane_windows_text ALL DEPENDS ${windows_text_files})
+
+install(TARGETS korvane korvane-peer RUNTIME DESTINATION .)
+install(FILES ${windows_text_files} DESTINATION .)
+
+set(CPACK_PACKAGE_NAME korvane)
+set(CPACK_PACKAGE_VENDOR "Korvane developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A character screen for a local program, over a named pipe")
+set(CPACK_PACKAGE_FILE_NAME korvane-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_VERSION_PATCH ${KORVANE_VERSION_PATCH})
+set(CPACK_GENERATOR ZIP External)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/msi_package.cmake)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/sign_staged.cmake)
+set(CPACK_KORVANE_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_SOURCE_DIR}/build)
+include(CPack)

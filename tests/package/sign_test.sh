@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Signing as `make dist SIGN_CERT=... SIGN_KEY=...` does it, with a throwaway
+# self-signed certificate: both programs, in the zip and in the installer,
+# and the installer itself must carry a signature that osslsigncode verifies
+# against that certificate; the unsigned build's program must not.
+#   sign_test.sh BUILD_DIR WORK_DIR
+set -u
+build=${1:?usage: sign_test.sh BUILD_DIR WORK_DIR}
+work=${2:?usage: sign_test.sh BUILD_DIR WORK_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+fail=0
+
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Korvane test signer" \
+  -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/cert.pem" \
+  >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log"; exit 1; }
+"$here/build_packages.sh" "$build" "$work/packages" \
+  -D "KORVANE_SIGN_CERT=$work/cert.pem" -D "KORVANE_SIGN_KEY=$work/key.pem" >/dev/null || exit 1
+mkdir -p "$work/msi-files"
+(cd "$work/msi-files" && msiextract "$work"/packages/*.msi >/dev/null) || { echo "msiextract failed"; exit 1; }
+
+verify() {
+  osslsigncode verify -CAfile "$work/cert.pem" -in "$1" >"$work/verify.log" 2>&1
+}
+signed=("$work"/packages/*.msi "$work/packages/staged/korvane.exe" "$work/packages/staged/korvane-peer.exe")
+for exe in korvane.exe korvane-peer.exe; do
+  found=$(find "$work/msi-files" -name "$exe")
+  [ -n "$found" ] || { echo "FAIL: no $exe in the installer"; fail=1; }
+  signed+=($found)
+done
+for file in "${signed[@]}"; do
+  if verify "$file"; then
+    echo "ok: signed and verified: ${file#$work/}"
+  else
+    echo "FAIL: $file does not verify:"; cat "$work/verify.log"; fail=1
+  fi
+done
+if verify "$build/korvane.exe"; then
+  echo "FAIL: the unsigned build's korvane.exe verifies: the check proves nothing"; fail=1
+fi
+# Signed, the programs are still the programs the build made, and run.
+"$here/../check-exe.sh" "$work/packages/staged/korvane.exe" >/dev/null || { echo "FAIL: signed korvane.exe"; fail=1; }
+exit $fail
