@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "app/globals.h"
-#include "terminal/format_text.h"
+#include "terminal/core/bounded_format.h"
 
 void ShowMessage(UINT type, const char* format, ...) {
   char text[kShowMessageCapacity];

@@ -3,7 +3,7 @@
 #include "app/globals.h"
 #include "app/window_proc.h"
 #include "res/resource.h"
-#include "terminal/format_text.h"
+#include "terminal/core/bounded_format.h"
 
 void AddTrayIcon(HWND window) {
   g_trayIcon = {};

@@ -1,4 +1,4 @@
-// The interpreter's throughput over the grid-only screen, for three kinds of
+// The interpreter's throughput over the counting screen, for three kinds of
 // stream, each fed in calls of 96 bytes as the poll tick reads them. After
 // Google Benchmark's figures it prints each stream's rate against the
 // pipe's drain rate.
@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "terminal/grid_screen.h"
+#include "tests/support/counting_screen.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ double CpuSeconds() {
 
 // What each stream must leave behind for its figure to measure decoding and
 // nothing else; an empty string when it did.
-const char* Unexpected(const GridScreen& screen, bool expectText) {
+const char* Unexpected(const CountingScreen& screen, bool expectText) {
   if (screen.refusedRuns != 0) return "text was refused";
   if (screen.grid.sequenceLength != 0) return "a sequence was left open";
   if (!expectText && (screen.grid.cursorColumn != 0 || screen.grid.cursorRow != 0 ||
@@ -92,7 +92,7 @@ const char* Unexpected(const GridScreen& screen, bool expectText) {
 
 void Run(benchmark::State& state, int32_t which, const char* name, const std::string& stream,
          bool expectText) {
-  GridScreen screen;
+  CountingScreen screen;
   const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
   const int32_t length = static_cast<int32_t>(stream.size());
   const double start = CpuSeconds();

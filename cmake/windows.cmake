@@ -24,11 +24,9 @@ add_library(korvane_app STATIC
   font/screen_font.cpp
   pipe/pipe_link.cpp
   pipe/pipe_owner.cpp
-  pipe/screen_link.cpp
   terminal/clipboard.cpp
-  terminal/format_text.cpp
-  terminal/interpret.cpp
   terminal/paint.cpp
+  terminal/screen_link.cpp
   terminal/terminal_screen.cpp
 )
 target_include_directories(korvane_app PUBLIC ${CMAKE_SOURCE_DIR})

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "terminal/screen_text.h"
+#include "terminal/core/copied_text.h"
 #include "terminal/terminal_screen.h"
 
 HGLOBAL CopyToClipboardBlock(const char* text) {
@@ -38,7 +38,7 @@ bool SetClipboardText(HWND owner, const char* text) {
 }
 
 bool TerminalScreen::CopyToClipboard() {
-  char text[kScreenTextCapacity];
-  BuildScreenText(grid, text);
+  char text[kCopiedTextCapacity];
+  BuildCopiedText(grid, text);
   return SetClipboardText(window, text);
 }

@@ -6,7 +6,8 @@
 #include "app/show_message.h"
 #include "font/screen_font.h"
 #include "pipe/pipe_link.h"
-#include "terminal/format_text.h"
+#include "terminal/core/bounded_format.h"
+#include "terminal/core/interpreter.h"
 
 namespace {
 constexpr char kFontFace[] = "Terminal";
@@ -137,4 +138,8 @@ void TerminalScreen::HideScreen() {
   ShowWindow(window, SW_HIDE);
   KillTimer(window, TimerLinkPoll);
   KillTimer(window, TimerCursorBlink);
+}
+
+bool TerminalScreen::Interpret(const uint8_t* bytes, int32_t length) {
+  return InterpretBytes(*this, bytes, length);
 }

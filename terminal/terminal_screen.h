@@ -1,13 +1,29 @@
 #pragma once
 // The one terminal screen: the grid the peer draws into, plus the window,
-// back buffer, pipe link and font around it.
+// back buffer, pipe link and font around it. The grid, the cursor and the
+// decoder are the platform-free core in terminal/core/; this class calls
+// into it and does the window work around it.
+//
+// Its operations live in the files named for them:
+//   terminal_screen.cpp  construction and teardown, clearing, the cursor,
+//                        the size, storing text and its drop report, showing
+//                        and hiding, Interpret
+//   paint.cpp            the back buffer, Paint, RequestRedraw, BlinkCursor
+//   clipboard.cpp        CopyToClipboard, with SetClipboardText
+//   screen_link.cpp      the link ticks: PollLink, CheckLink, SendBytes
+//
+// What it takes from outside terminal/: the ScreenFont (font/) and the
+// PipeLink (pipe/) that it owns, and ShowMessage (app/show_message.h) for
+// the drop report. ShowMessage stays in app/: it is the program's one
+// message box, shared with the shell's failures and About, owned by the main
+// window the shell makes; the screen only calls it.
 #include <windows.h>
 
 #include <cstdlib>
 
 #include <cstdint>
 
-#include "terminal/screen_grid.h"
+#include "terminal/core/character_grid.h"
 
 class PipeLink;
 class ScreenFont;
@@ -65,7 +81,7 @@ class TerminalScreen {
 
   // columns, rows, cursorColumn, cursorRow, cells, dirtyRows, sequence and
   // sequenceLength, in that order.
-  ScreenGrid grid;
+  CharacterGrid grid;
   bool cursorVisible;
   HWND window;
   HDC backBuffer;

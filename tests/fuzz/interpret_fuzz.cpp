@@ -1,4 +1,4 @@
-// libFuzzer target: the interpreter over the grid-only screen. The first
+// libFuzzer target: the interpreter over the counting screen. The first
 // input byte chooses how the rest is cut into calls (every file in corpus/
 // begins with such a byte); the screen's invariants are checked after every
 // call, and the outcome must match the same bytes fed in a single call.
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "terminal/grid_screen.h"
+#include "tests/support/counting_screen.h"
 
 #define FUZZ_CHECK(condition)                                                      \
   do {                                                                             \
@@ -19,7 +19,7 @@
 
 namespace {
 
-void CheckInvariants(const ScreenGrid& grid) {
+void CheckInvariants(const CharacterGrid& grid) {
   FUZZ_CHECK(grid.sequenceLength >= 0 && grid.sequenceLength < kSequenceCapacity);
   FUZZ_CHECK(grid.sequenceLength == 0 || grid.sequence[0] == 0x1B);
   FUZZ_CHECK(std::memchr(grid.cells, 0, sizeof grid.cells) == nullptr);
@@ -28,7 +28,7 @@ void CheckInvariants(const ScreenGrid& grid) {
   for (uint8_t flag : grid.dirtyRows) FUZZ_CHECK(flag <= 1);
 }
 
-void CheckSameOutcome(const GridScreen& a, const GridScreen& b) {
+void CheckSameOutcome(const CountingScreen& a, const CountingScreen& b) {
   FUZZ_CHECK(std::memcmp(a.grid.cells, b.grid.cells, sizeof a.grid.cells) == 0);
   FUZZ_CHECK(std::memcmp(a.grid.dirtyRows, b.grid.dirtyRows, sizeof a.grid.dirtyRows) == 0);
   FUZZ_CHECK(a.grid.cursorColumn == b.grid.cursorColumn);
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t longest = kLongestCall[choice & 7];
   uint32_t random = choice >> 3;  // which cut of that size
 
-  GridScreen cut;
-  GridScreen whole;
+  CountingScreen cut;
+  CountingScreen whole;
 
   bool changed = false;
   for (int32_t at = 0; at < length;) {

@@ -1,4 +1,4 @@
-// The interpreter over the grid-only screen: the protocol's edge cases, the
+// The interpreter over the counting screen: the protocol's edge cases, the
 // same inputs cut into calls in every way, the reading of cursor numbers at
 // their bounds, and text refused at a cursor outside the grid.
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/grid_screen.h"
-#include "terminal/sequence_decoder.h"
+#include "tests/support/counting_screen.h"
+#include "terminal/core/sequence_decoder.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string EscapedCalls(const std::vector<Bytes>& calls) {
 
 // Interprets from a heap copy of exactly the call's size, so that a read past
 // the end trips AddressSanitizer.
-bool Feed(GridScreen& screen, const Bytes& bytes) {
+bool Feed(CountingScreen& screen, const Bytes& bytes) {
   std::vector<uint8_t> copy(bytes.begin(), bytes.end());
   return screen.Interpret(copy.data(), static_cast<int32_t>(copy.size()));
 }
@@ -56,7 +56,7 @@ constexpr int32_t kStartColumn = 3;
 constexpr int32_t kStartRow = 2;
 constexpr uint8_t kUntouched = '.';
 
-void Prepare(GridScreen& screen, int32_t columns) {
+void Prepare(CountingScreen& screen, int32_t columns) {
   std::memset(screen.grid.cells, kUntouched, sizeof screen.grid.cells);
   std::memset(screen.grid.dirtyRows, 0, sizeof screen.grid.dirtyRows);
   screen.grid.columns = columns;
@@ -189,7 +189,7 @@ std::vector<Bytes> CallBytes(const EdgeCase& c) {
 TEST(Interpret, EdgeCases) {
   for (const EdgeCase& c : EdgeCases()) {
     SCOPED_TRACE(std::string(c.what) + ": " + EscapedCalls(CallBytes(c)));
-    GridScreen screen;
+    CountingScreen screen;
     Prepare(screen, c.startColumns);
     for (size_t i = 0; i < c.calls.size(); ++i) {
       const Call& call = c.calls[i];
@@ -235,12 +235,12 @@ TEST(Interpret, EdgeCases) {
 // Everything an input leaves behind, for comparing two ways of feeding it.
 struct Outcome {
   bool result;  // OR-ed over the calls
-  ScreenGrid grid;
+  CharacterGrid grid;
   int64_t clears, resizes, refusedRuns;
 };
 
 Outcome FeedInCalls(int32_t startColumns, const std::vector<Bytes>& calls) {
-  GridScreen screen;
+  CountingScreen screen;
   Prepare(screen, startColumns);
   bool result = false;
   for (const Bytes& call : calls) result = Feed(screen, call) || result;
@@ -380,7 +380,7 @@ TEST(Interpret, RefusedTextIsAChangeAndIsCounted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(EscapedCalls({c.place, c.text}));
-    GridScreen screen;
+    CountingScreen screen;
     Prepare(screen, 132);
     EXPECT_TRUE(Feed(screen, c.place));
     EXPECT_TRUE(Feed(screen, c.text)) << "a refused byte still counts as a change";
@@ -403,8 +403,8 @@ TEST(Interpret, RefusedTextIsAChangeAndIsCounted) {
   }
 }
 
-TEST(GridScreen, FormattedTextIsCutAt255Bytes) {
-  GridScreen screen;
+TEST(CountingScreen, FormattedTextIsCutAt255Bytes) {
+  CountingScreen screen;
   Prepare(screen, 132);
   screen.grid.cursorColumn = 0;
   screen.grid.cursorRow = 0;
@@ -415,8 +415,8 @@ TEST(GridScreen, FormattedTextIsCutAt255Bytes) {
   EXPECT_EQ(Bytes(reinterpret_cast<const char*>(screen.grid.cells), 256), Bytes(255, 'q') + ".");
 }
 
-TEST(GridScreen, ARunThatDoesNotFitIsRefusedWhole) {
-  GridScreen screen;
+TEST(CountingScreen, ARunThatDoesNotFitIsRefusedWhole) {
+  CountingScreen screen;
   Prepare(screen, 132);
   screen.grid.cursorColumn = kGridStride - 2;
   screen.grid.cursorRow = kGridRows - 1;

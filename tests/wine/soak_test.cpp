@@ -37,7 +37,7 @@ class ExpectedGrid {
   }
   // The first cell where the screen differs, as "row r, column c: 'x' not
   // 'y'", or "" when it holds the same.
-  std::string Difference(const ScreenGrid& grid) const {
+  std::string Difference(const CharacterGrid& grid) const {
     for (int i = 0; i < kGridCells; ++i) {
       if (grid.cells[i] == cells_[i]) continue;
       char where[96];

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "terminal/sequence_decoder.h"
+#include "terminal/core/sequence_decoder.h"
 
 DisplayReplay::DisplayReplay() {
   grid.Reset();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/screen_grid.h"
+#include "terminal/core/character_grid.h"
 
 class DisplayReplay {
  public:
@@ -28,5 +28,5 @@ class DisplayReplay {
   std::vector<std::string> faults;
   int clears = 0;
   int storedBytes = 0;
-  ScreenGrid grid;
+  CharacterGrid grid;
 };

@@ -1,6 +1,6 @@
-#include "terminal/screen_text.h"
+#include "terminal/core/copied_text.h"
 
-int32_t BuildScreenText(const ScreenGrid& grid, char* out) {
+int32_t BuildCopiedText(const CharacterGrid& grid, char* out) {
   int32_t length = 0;
   for (int32_t r = 0; r < grid.rows && r < kGridRows; ++r) {
     const uint8_t* row = grid.cells + r * kGridStride;

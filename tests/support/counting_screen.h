@@ -1,17 +1,18 @@
 #pragma once
-// A screen that is only the grid: the interpreter's target in the native
-// tests, the fuzzer and the benchmark. It does what the terminal screen does
-// to the grid and cursor, and counts refused runs where the terminal screen
-// would report them in a message box.
+// A stand-in for the terminal screen that is only the grid: the
+// interpreter's target in the native tests, the fuzzer and the benchmark.
+// It does what the terminal screen does to the grid and the cursor, and
+// counts what the terminal screen would show in its window: clears, size
+// changes, and the refused runs it would report in a message box.
 #include <cstdint>
 
-#include "terminal/screen_grid.h"
+#include "terminal/core/character_grid.h"
 
-class GridScreen {
+class CountingScreen {
  public:
   static constexpr int32_t kFormattedCapacity = 256;  // PutFormatted's buffer, zero included
 
-  GridScreen();
+  CountingScreen();
 
   void ClearScreen();
   void SetCursor(int32_t column, int32_t row);
@@ -21,7 +22,7 @@ class GridScreen {
 
   bool Interpret(const uint8_t* bytes, int32_t length);
 
-  ScreenGrid grid;
+  CharacterGrid grid;
   // Every call of ClearScreen and SetScreenSize, so that a repeated size
   // shows as applied twice.
   int64_t clears;

@@ -4,19 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "terminal/screen_text.h"
+#include "terminal/core/copied_text.h"
 
 namespace {
 
-std::string Text(const ScreenGrid& grid) {
-  char out[kScreenTextCapacity];
-  const int32_t length = BuildScreenText(grid, out);
+std::string Text(const CharacterGrid& grid) {
+  char out[kCopiedTextCapacity];
+  const int32_t length = BuildCopiedText(grid, out);
   EXPECT_EQ(out[length], '\0');
   return std::string(out, length);
 }
 
-TEST(ScreenText, OneLineOfColumnsBytesAndCrLfPerRow) {
-  ScreenGrid grid;
+TEST(CopiedText, OneLineOfColumnsBytesAndCrLfPerRow) {
+  CharacterGrid grid;
   grid.Reset();
   const char stored[] = {'\r', '\n', '\x80', '\xFF', 'a'};
   std::memcpy(grid.cells + 5 * kGridStride + 2, stored, sizeof stored);

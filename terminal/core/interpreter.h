@@ -1,18 +1,23 @@
 #pragma once
-// The interpreter loop, shared by the terminal screen and by the native
-// grid-only screen used in tests, the fuzzer and the benchmark. Screen
-// provides ClearScreen, SetCursor(column, row), SetScreenSize(columns, rows)
-// and PutFormatted(format, ...).
+// The interpreter loop: the peer's bytes, decoded one by one, turned into
+// calls on a screen. The one loop for the terminal screen, the tests'
+// counting screen and the peer's replay of its own output. A Screen has a
+// CharacterGrid `grid` and the operations ClearScreen(), SetCursor(column,
+// row), SetScreenSize(columns, rows) and PutFormatted(format, ...).
 #include <cstdint>
 
-#include "terminal/sequence_decoder.h"
+#include "terminal/core/character_grid.h"
+#include "terminal/core/sequence_decoder.h"
 
+// True when a byte was handed on as text or completed a sequence with its
+// effect. A length of 0 or less changes nothing.
 template <class Screen>
-bool InterpretStream(Screen& screen, ScreenGrid& grid, const uint8_t* bytes, int32_t length) {
+bool InterpretBytes(Screen& screen, const uint8_t* bytes, int32_t length) {
   bool changed = false;
   for (int32_t i = 0; i < length; ++i) {
     // The sequence state is read afresh for each byte: a report opened for
     // a refused byte may let a reconnection reset it.
+    CharacterGrid& grid = screen.grid;
     const DecodedByte decoded = DecodeByte(grid.sequence, &grid.sequenceLength, bytes[i]);
     switch (decoded.effect) {
       case StreamEffect::kNone:

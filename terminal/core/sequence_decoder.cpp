@@ -1,4 +1,4 @@
-#include "terminal/sequence_decoder.h"
+#include "terminal/core/sequence_decoder.h"
 
 #include <cstring>
 

@@ -1,7 +1,8 @@
 #pragma once
-// The character grid, cursor and escape-sequence buffer: the part of the
-// terminal screen that knows nothing of windows, so that it builds natively
-// for the sanitizers and the fuzzer as well as for Windows.
+// The character grid and the cursor: what the peer's bytes change, and the
+// rules for changing it. Like everything in terminal/core/, it knows nothing
+// of windows, so that it builds natively for the sanitizers, the fuzzer and
+// the benchmark as well as for Windows.
 #include <cstdint>
 
 constexpr int32_t kGridRows = 24;
@@ -9,13 +10,14 @@ constexpr int32_t kGridStride = 132;  // bytes per stored row, whatever the visi
 constexpr int32_t kGridCells = kGridRows * kGridStride;
 constexpr int32_t kSequenceCapacity = 16;
 
-struct ScreenGrid {
+struct CharacterGrid {
   int32_t columns;       // visible columns: 80 or 132
   int32_t rows;          // always 24
   int32_t cursorColumn;  // 0-based, may lie anywhere
   int32_t cursorRow;     // 0-based, may lie anywhere
   uint8_t cells[kGridCells];
   uint8_t dirtyRows[kGridRows];
+  // The escape sequence being collected; sequence_decoder.h names its states.
   uint8_t sequence[kSequenceCapacity];
   int32_t sequenceLength;  // 0: no sequence open
 
@@ -33,6 +35,7 @@ struct ScreenGrid {
   void MarkAllRows();
   // Stores a run at the cursor, rows lying end to end, and advances the
   // column. Marks the cursor's row and every row the run's cells lie in.
-  // Returns false, changing nothing, when the run does not fit.
+  // Returns false, changing nothing, when the run does not fit: this is the
+  // rule that drops text outside the grid.
   bool Put(const char* text, int32_t length);
 };

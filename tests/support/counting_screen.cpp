@@ -1,31 +1,31 @@
-#include "terminal/grid_screen.h"
+#include "tests/support/counting_screen.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "terminal/interpret_stream.h"
+#include "terminal/core/interpreter.h"
 
-GridScreen::GridScreen()
+CountingScreen::CountingScreen()
     : clears(0), resizes(0), refusedRuns(0), lastRefusedColumn(0), lastRefusedRow(0) {
   grid.Reset();
 }
 
-void GridScreen::ClearScreen() {
+void CountingScreen::ClearScreen() {
   grid.Clear();
   ++clears;
 }
 
-void GridScreen::SetCursor(int32_t column, int32_t row) {
+void CountingScreen::SetCursor(int32_t column, int32_t row) {
   grid.SetCursor(column, row);
 }
 
-void GridScreen::SetScreenSize(int32_t columns, int32_t rows) {
+void CountingScreen::SetScreenSize(int32_t columns, int32_t rows) {
   grid.SetSize(columns, rows);
   ++resizes;
 }
 
-void GridScreen::PutText(const char* text) {
+void CountingScreen::PutText(const char* text) {
   // Any text may come in here, not only PutFormatted's, so the length is
   // checked before it is narrowed.
   const size_t length = std::strlen(text);
@@ -37,7 +37,7 @@ void GridScreen::PutText(const char* text) {
   lastRefusedRow = grid.cursorRow;
 }
 
-void GridScreen::PutFormatted(const char* format, ...) {
+void CountingScreen::PutFormatted(const char* format, ...) {
   char text[kFormattedCapacity];
   va_list arguments;
   va_start(arguments, format);
@@ -46,6 +46,6 @@ void GridScreen::PutFormatted(const char* format, ...) {
   PutText(text);
 }
 
-bool GridScreen::Interpret(const uint8_t* bytes, int32_t length) {
-  return InterpretStream(*this, grid, bytes, length);
+bool CountingScreen::Interpret(const uint8_t* bytes, int32_t length) {
+  return InterpretBytes(*this, bytes, length);
 }

@@ -1,8 +1,8 @@
-#include "terminal/screen_grid.h"
+#include "terminal/core/character_grid.h"
 
 #include <cstring>
 
-void ScreenGrid::Reset() {
+void CharacterGrid::Reset() {
   columns = kGridStride;
   rows = kGridRows;
   cursorColumn = 0;
@@ -13,7 +13,7 @@ void ScreenGrid::Reset() {
   Clear();
 }
 
-void ScreenGrid::Clear() {
+void CharacterGrid::Clear() {
   std::memset(cells, ' ', sizeof cells);
   MarkAllRows();
 }
@@ -22,22 +22,22 @@ static int32_t MinusOne(int32_t value) {
   return value == INT32_MIN ? INT32_MIN : value - 1;
 }
 
-void ScreenGrid::SetCursor(int32_t column, int32_t row) {
+void CharacterGrid::SetCursor(int32_t column, int32_t row) {
   cursorColumn = MinusOne(column);
   cursorRow = MinusOne(row);
 }
 
-void ScreenGrid::SetSize(int32_t newColumns, int32_t newRows) {
+void CharacterGrid::SetSize(int32_t newColumns, int32_t newRows) {
   columns = newColumns;
   rows = newRows;
   MarkAllRows();
 }
 
-void ScreenGrid::MarkAllRows() {
+void CharacterGrid::MarkAllRows() {
   for (int32_t r = 0; r < rows && r < kGridRows; ++r) dirtyRows[r] = 1;
 }
 
-bool ScreenGrid::Put(const char* text, int32_t length) {
+bool CharacterGrid::Put(const char* text, int32_t length) {
   // 64 bits: no cursor value can overflow the flat index.
   const int64_t index = int64_t{cursorRow} * kGridStride + cursorColumn;
   if (cursorRow < 0 || cursorRow >= rows || cursorRow >= kGridRows || index < 0 || length < 0 ||

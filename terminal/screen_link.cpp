@@ -1,4 +1,4 @@
-// The terminal screen's use of its pipe link: polling, reconnecting, sending.
+// The terminal screen's link ticks: polling, reconnecting, sending.
 #include "pipe/pipe_link.h"
 #include "terminal/terminal_screen.h"
 

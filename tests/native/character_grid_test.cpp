@@ -4,11 +4,11 @@
 #include <climits>
 #include <cstring>
 
-#include "terminal/screen_grid.h"
+#include "terminal/core/character_grid.h"
 
 namespace {
 
-TEST(ScreenGrid, SetCursorStoresZeroBasedWithoutOverflow) {
+TEST(CharacterGrid, SetCursorStoresZeroBasedWithoutOverflow) {
   const struct {
     int32_t column, row, expectColumn, expectRow;
   } cases[] = {
@@ -19,7 +19,7 @@ TEST(ScreenGrid, SetCursorStoresZeroBasedWithoutOverflow) {
       {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},  // saturates
       {INT32_MIN + 1, 5, INT32_MIN, 4},
   };
-  ScreenGrid grid;
+  CharacterGrid grid;
   grid.Reset();
   for (const auto& c : cases) {
     grid.SetCursor(c.column, c.row);
@@ -28,9 +28,9 @@ TEST(ScreenGrid, SetCursorStoresZeroBasedWithoutOverflow) {
   }
 }
 
-TEST(ScreenGrid, PutRefusesExtremeCursorsWithoutOverflow) {
+TEST(CharacterGrid, PutRefusesExtremeCursorsWithoutOverflow) {
   const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1, kGridCells, INT32_MAX - 1, INT32_MAX};
-  ScreenGrid grid;
+  CharacterGrid grid;
   grid.Reset();
   for (int32_t column : extremes) {
     for (int32_t row : extremes) {
@@ -49,8 +49,8 @@ TEST(ScreenGrid, PutRefusesExtremeCursorsWithoutOverflow) {
   EXPECT_FALSE(grid.Put("y", 1));
 }
 
-TEST(ScreenGrid, ResetGivesABlankFullWidthGridWithEveryRowMarked) {
-  ScreenGrid grid;
+TEST(CharacterGrid, ResetGivesABlankFullWidthGridWithEveryRowMarked) {
+  CharacterGrid grid;
   std::memset(&grid, 0x5A, sizeof grid);
   grid.Reset();
   EXPECT_EQ(grid.columns, 132);

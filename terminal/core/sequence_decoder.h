@@ -3,7 +3,7 @@
 // escape sequence. Knows nothing of windows.
 #include <cstdint>
 
-#include "terminal/screen_grid.h"
+#include "terminal/core/character_grid.h"
 
 // What one byte asks the screen to do.
 enum class StreamEffect : uint8_t {
