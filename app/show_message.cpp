@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-#include "app/globals.h"
 #include "terminal/core/bounded_format.h"
 
 void ShowMessage(UINT type, const char* format, ...) {
@@ -11,5 +10,5 @@ void ShowMessage(UINT type, const char* format, ...) {
   va_start(arguments, format);
   FormatTextV(text, sizeof text, format, arguments);
   va_end(arguments);
-  MessageBoxA(g_mainWindow, text, "Korvane", type);
+  ShowMessageText(type, text);
 }

@@ -10,7 +10,7 @@ set(KORVANE_PRODUCT_DEFINITIONS __USE_MINGW_ANSI_STDIO=0)
 set(KORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
 # Everything but the entry and the message box, so that the unit tests can
-# link a recording ShowMessage in place of the real one.
+# link a recording box in place of the real one.
 add_library(korvane_app STATIC
   app/commands.cpp
   app/globals.cpp
@@ -19,6 +19,7 @@ add_library(korvane_app STATIC
   app/main_window.cpp
   app/popup_menu.cpp
   app/program.cpp
+  app/show_message.cpp
   app/tray_icon.cpp
   app/window_proc.cpp
   font/screen_font.cpp
@@ -36,7 +37,7 @@ target_compile_definitions(korvane_app PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX
 target_link_libraries(korvane_app PUBLIC korvane_portable korvane_version user32 gdi32 shell32
   advapi32)
 
-add_executable(korvane WIN32 app/main.cpp app/show_message.cpp res/korvane.rc)
+add_executable(korvane WIN32 app/main.cpp app/message_box.cpp res/korvane.rc)
 target_compile_options(korvane PRIVATE ${KORVANE_WARNINGS} ${KORVANE_PRODUCT_OPTIONS})
 target_link_libraries(korvane PRIVATE korvane_app)
 target_link_options(korvane PRIVATE ${KORVANE_STATIC_LINK} -Wl,--gc-sections -s)

@@ -1,18 +1,15 @@
 #include "terminal/terminal_screen.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "app/show_message.h"
 #include "font/screen_font.h"
 #include "pipe/pipe_link.h"
 #include "terminal/core/bounded_format.h"
-#include "terminal/core/interpreter.h"
 
 namespace {
 constexpr char kFontFace[] = "Terminal";
 constexpr int kFontPoints = 6;
-constexpr int kFormattedCapacity = 256;
 }  // namespace
 
 TerminalScreen::TerminalScreen(HWND screenWindow)
@@ -105,15 +102,6 @@ void TerminalScreen::PutText(const char* text) {
   ShowMessage(MB_ICONERROR, "dropping message at (%d, %d):\n\n%s", static_cast<int>(column),
               static_cast<int>(row), text);
   reportOpen = false;
-}
-
-void TerminalScreen::PutFormatted(const char* format, ...) {
-  char text[kFormattedCapacity];
-  va_list arguments;
-  va_start(arguments, format);
-  FormatTextV(text, sizeof text, format, arguments);
-  va_end(arguments);
-  PutText(text);
 }
 
 void TerminalScreen::ShowScreen(bool keepFocusElsewhere) {

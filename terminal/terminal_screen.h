@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "terminal/core/character_grid.h"
+#include "terminal/core/interpreter.h"
 
 class PipeLink;
 class ScreenFont;
@@ -58,7 +59,10 @@ class TerminalScreen {
   // neither is activated.
   void SetScreenSize(int32_t columns, int32_t rows);
   void PutText(const char* text);
-  void PutFormatted(const char* format, ...);
+  template <class... Arguments>
+  void PutFormatted(const char* format, Arguments... arguments) {
+    PutFormattedRun(*this, format, arguments...);
+  }
   // Shows the window and starts the poll and blink timers. With
   // keepFocusElsewhere it is shown without being activated; otherwise it is
   // brought to the foreground.

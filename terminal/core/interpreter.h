@@ -3,11 +3,24 @@
 // calls on a screen. The one loop for the terminal screen, the tests'
 // counting screen and the peer's replay of its own output. A Screen has a
 // CharacterGrid `grid` and the operations ClearScreen(), SetCursor(column,
-// row), SetScreenSize(columns, rows) and PutFormatted(format, ...).
+// row), SetScreenSize(columns, rows) and PutFormatted(format, ...), which
+// PutFormattedRun below gives every screen from its PutText(text).
 #include <cstdint>
 
+#include "terminal/core/bounded_format.h"
 #include "terminal/core/character_grid.h"
 #include "terminal/core/sequence_decoder.h"
+
+constexpr int32_t kFormattedRunCapacity = 256;  // a run of at most 255 bytes and its zero
+
+// What PutFormatted does on every screen: the arguments formatted printf-style
+// into one run, cut at 255 bytes, handed to the screen's PutText.
+template <class Screen, class... Arguments>
+void PutFormattedRun(Screen& screen, const char* format, Arguments... arguments) {
+  char text[kFormattedRunCapacity];
+  FormatText(text, sizeof text, format, arguments...);
+  screen.PutText(text);
+}
 
 // True when a byte was handed on as text or completed a sequence with its
 // effect. A length of 0 or less changes nothing.

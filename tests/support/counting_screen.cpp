@@ -1,10 +1,6 @@
 #include "tests/support/counting_screen.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-
-#include "terminal/core/interpreter.h"
 
 CountingScreen::CountingScreen()
     : clears(0), resizes(0), refusedRuns(0), lastRefusedColumn(0), lastRefusedRow(0) {
@@ -35,15 +31,6 @@ void CountingScreen::PutText(const char* text) {
   ++refusedRuns;
   lastRefusedColumn = grid.cursorColumn;
   lastRefusedRow = grid.cursorRow;
-}
-
-void CountingScreen::PutFormatted(const char* format, ...) {
-  char text[kFormattedCapacity];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);  // cuts at 255 bytes
-  va_end(arguments);
-  PutText(text);
 }
 
 bool CountingScreen::Interpret(const uint8_t* bytes, int32_t length) {

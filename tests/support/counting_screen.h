@@ -7,18 +7,20 @@
 #include <cstdint>
 
 #include "terminal/core/character_grid.h"
+#include "terminal/core/interpreter.h"
 
 class CountingScreen {
  public:
-  static constexpr int32_t kFormattedCapacity = 256;  // PutFormatted's buffer, zero included
-
   CountingScreen();
 
   void ClearScreen();
   void SetCursor(int32_t column, int32_t row);
   void SetScreenSize(int32_t columns, int32_t rows);
   void PutText(const char* text);
-  void PutFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  template <class... Arguments>
+  void PutFormatted(const char* format, Arguments... arguments) {
+    PutFormattedRun(*this, format, arguments...);
+  }
 
   bool Interpret(const uint8_t* bytes, int32_t length);
 

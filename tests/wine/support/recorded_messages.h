@@ -1,5 +1,5 @@
 #pragma once
-// The unit tests' ShowMessage records each report instead of opening a box.
+// The unit tests' message box records each report and opens nothing.
 #include <windows.h>
 
 #include <functional>

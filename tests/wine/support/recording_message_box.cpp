@@ -1,6 +1,5 @@
-#include <cstdarg>
-#include <cstdio>
-
+// The unit tests' ShowMessageText: each report is recorded, and no modal box
+// opens.
 #include "app/show_message.h"
 #include "support/recorded_messages.h"
 
@@ -20,12 +19,7 @@ void SetWhileMessageOpen(std::function<void()> action) {
   WhileOpen() = std::move(action);
 }
 
-void ShowMessage(UINT type, const char* format, ...) {
-  char text[kShowMessageCapacity];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
+void ShowMessageText(UINT type, const char* text) {
   RecordedMessages().push_back({type, text});
   if (WhileOpen()) WhileOpen()();
 }
