@@ -1,17 +1,25 @@
 #pragma once
-// Plays the peer's bytes into the display's own grid and decoder, as the
-// display would, and notes every byte that would go wrong there: a cursor
-// placed outside the screen, a character stored outside the visible area
-// (which the display refuses with an error box, or hides), or a 00 byte,
-// which stores nothing and so puts the peer's idea of the cursor out of step.
+// Plays the peer's bytes through the display's own grid, decoder and
+// interpreter loop, as the display would, and notes every byte that would go
+// wrong there: a cursor placed outside the screen, a character stored outside
+// the visible area (which the display refuses with an error box, or hides),
+// or a 00 byte, which stores nothing and so puts the peer's idea of the
+// cursor out of step.
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "terminal/core/character_grid.h"
+// The display's screen as the replay plays it (display_replay.cpp). Kept
+// out of this header, so that the peer's own names for the screen's sizes
+// do not meet the display's.
+class ReplayScreen;
 
 class DisplayReplay {
  public:
   DisplayReplay();
+  ~DisplayReplay();
+  DisplayReplay(const DisplayReplay&) = delete;
+  DisplayReplay& operator=(const DisplayReplay&) = delete;
 
   void Feed(const std::string& bytes);
 
@@ -19,14 +27,16 @@ class DisplayReplay {
   std::string Row(int row) const;
   // The character in a 1-based row and column.
   char At(int row, int column) const;
-  int columns() const { return grid.columns; }
+  int columns() const;
   // The first few faults, one a line; "" when there are none.
   std::string FaultText() const;
-  bool sequenceOpen() const { return grid.sequenceLength != 0; }
+  bool sequenceOpen() const;
 
   // One line per misplaced byte; empty when all went well.
   std::vector<std::string> faults;
   int clears = 0;
   int storedBytes = 0;
-  CharacterGrid grid;
+
+ private:
+  std::unique_ptr<ReplayScreen> screen_;
 };
