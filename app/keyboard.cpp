@@ -45,9 +45,9 @@ bool OnKeyDown(WPARAM virtualKey) {
     g_screen->CopyToClipboard();
     return true;
   } else if (virtualKey == VK_F1) {
-    g_screen->SetScreenSize(80, kGridRows);
+    g_screen->SetScreenSize(kNarrowColumns, kGridRows);
   } else if (virtualKey == VK_F2) {
-    g_screen->SetScreenSize(kGridStride, kGridRows);
+    g_screen->SetScreenSize(kWideColumns, kGridRows);
   }
   return false;
 }

@@ -28,7 +28,7 @@ std::string PlainText() {
   std::string stream;
   for (int32_t line = 0; stream.size() < kStreamLength; ++line) {
     stream += CursorTo(1 + line % kGridRows, 1);
-    for (int32_t c = 0; c < kGridStride; ++c)
+    for (int32_t c = 0; c < kWideColumns; ++c)
       stream += static_cast<char>('!' + (line * 7 + c) % 94);
   }
   return stream;
@@ -38,7 +38,7 @@ std::string PlainText() {
 std::string CursorHeavy() {
   std::string stream;
   for (int32_t i = 0; stream.size() < kStreamLength; ++i) {
-    stream += CursorTo(1 + i % kGridRows, 1 + (i * 37) % (kGridStride - 3));
+    stream += CursorTo(1 + i % kGridRows, 1 + (i * 37) % (kWideColumns - 3));
     stream += "abc";
   }
   return stream;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 void CharacterGrid::Reset() {
-  columns = kGridStride;
+  columns = kWideColumns;
   rows = kGridRows;
   cursorColumn = 0;
   cursorRow = 0;

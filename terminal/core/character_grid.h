@@ -6,13 +6,16 @@
 #include <cstdint>
 
 constexpr int32_t kGridRows = 24;
-constexpr int32_t kGridStride = 132;  // bytes per stored row, whatever the visible width
+// The two column modes. The grid always stores the wide one.
+constexpr int32_t kNarrowColumns = 80;
+constexpr int32_t kWideColumns = 132;
+constexpr int32_t kGridStride = kWideColumns;  // bytes per stored row, whatever the visible width
 constexpr int32_t kGridCells = kGridRows * kGridStride;
 constexpr int32_t kSequenceCapacity = 16;
 
 struct CharacterGrid {
-  int32_t columns;       // visible columns: 80 or 132
-  int32_t rows;          // always 24
+  int32_t columns;       // visible columns: kNarrowColumns or kWideColumns
+  int32_t rows;          // always kGridRows
   int32_t cursorColumn;  // 0-based, may lie anywhere
   int32_t cursorRow;     // 0-based, may lie anywhere
   uint8_t cells[kGridCells];

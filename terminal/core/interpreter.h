@@ -45,10 +45,10 @@ bool InterpretBytes(Screen& screen, const uint8_t* bytes, int32_t length) {
         screen.SetCursor(decoded.column, decoded.row);
         break;
       case StreamEffect::kColumns132:
-        screen.SetScreenSize(kGridStride, kGridRows);
+        screen.SetScreenSize(kWideColumns, kGridRows);
         break;
       case StreamEffect::kColumns80:
-        screen.SetScreenSize(80, kGridRows);
+        screen.SetScreenSize(kNarrowColumns, kGridRows);
         break;
     }
     changed = true;

@@ -24,7 +24,7 @@ void CheckInvariants(const CharacterGrid& grid) {
   FUZZ_CHECK(grid.sequenceLength == 0 || grid.sequence[0] == 0x1B);
   FUZZ_CHECK(std::memchr(grid.cells, 0, sizeof grid.cells) == nullptr);
   FUZZ_CHECK(grid.rows == kGridRows);
-  FUZZ_CHECK(grid.columns == 80 || grid.columns == kGridStride);
+  FUZZ_CHECK(grid.columns == kNarrowColumns || grid.columns == kWideColumns);
   for (uint8_t flag : grid.dirtyRows) FUZZ_CHECK(flag <= 1);
 }
 

@@ -222,7 +222,7 @@ std::string ScreenBytes(int s, ExpectedGrid* expected) {
 TEST_F(SoakTest, TenThousandScreensInterpretedAndPaintedKeepResourcesFlat) {
   constexpr int kScreens = 10000;
   const int cellWidth = screen->font->cellWidth, cellHeight = screen->font->cellHeight;
-  MemoryCanvas window(kGridStride * cellWidth, kGridRows * cellHeight, kBlack);
+  MemoryCanvas window(kWideColumns * cellWidth, kGridRows * cellHeight, kBlack);
   auto interpretAndPaint = [&](int s, ExpectedGrid* expected) {
     const std::string bytes = ScreenBytes(s, expected);
     const bool changed = screen->Interpret(reinterpret_cast<const uint8_t*>(bytes.data()),
@@ -321,9 +321,9 @@ TEST_F(SoakTest, AThousandRefusedBytesOpenOneReportAtATimeAndEveryShownByteArriv
   EXPECT_EQ(screen->grid.sequenceLength, 0);
 
   const int cellWidth = screen->font->cellWidth, cellHeight = screen->font->cellHeight;
-  MemoryCanvas window(kGridStride * cellWidth, kGridRows * cellHeight, kBlack);
+  MemoryCanvas window(kWideColumns * cellWidth, kGridRows * cellHeight, kBlack);
   screen->Paint(window.dc);
-  EXPECT_EQ(PaintingDifference(window.dc, expected, screen->font->handle, kGridStride, cellWidth,
+  EXPECT_EQ(PaintingDifference(window.dc, expected, screen->font->handle, kWideColumns, cellWidth,
                                cellHeight),
             "");
 }
