@@ -6,10 +6,62 @@ namespace {
 
 constexpr uint8_t kEscape = 0x1B;
 
-// Positions at which final bytes complete a sequence.
-constexpr int32_t kClearFinalAt = 3;     // ESC [ 2 J
-constexpr int32_t kModeFinalAt = 4;      // ESC [ ? 3 h / l
-constexpr int32_t kCursorFinalFrom = 4;  // ESC [ r ; c H, up to the last position
+// The bytes the transition table tells apart.
+enum ByteClass : uint8_t {
+  kEscapeByte,
+  kClearFinal,   // J
+  kCursorFinal,  // H
+  kWideFinal,    // h
+  kNarrowFinal,  // l
+  kOtherByte,
+  kByteClasses,
+};
+
+ByteClass ClassOf(uint8_t byte) {
+  switch (byte) {
+    case kEscape:
+      return kEscapeByte;
+    case 'J':
+      return kClearFinal;
+    case 'H':
+      return kCursorFinal;
+    case 'h':
+      return kWideFinal;
+    case 'l':
+      return kNarrowFinal;
+    default:
+      return kOtherByte;
+  }
+}
+
+// What a byte does in a state. Every action but kCollect ends the sequence
+// and returns to kGround, with an effect when the collected bytes are the
+// sequence the action names.
+enum Action : uint8_t {
+  kText,       // no sequence open: the byte is text
+  kCollect,    // keep the byte, moving to the next state; a full buffer is discarded
+  kEndClear,   // clear the screen if the bytes are ESC [ 2 J
+  kEndCursor,  // place the cursor if two numbers are read
+  kEndWide,    // 132 columns if the bytes are ESC [ ? 3 h
+  kEndNarrow,  // 80 columns if the bytes are ESC [ ? 3 l
+};
+
+constexpr int kStates = static_cast<int>(SequenceState::kInCursorNumbers) + 1;
+
+// The transition table: what a byte of each class does in each state. An
+// escape byte never restarts a sequence: inside one it is collected like
+// any other byte.
+// clang-format off
+constexpr Action kTransitions[kStates][kByteClasses] = {
+  //                       ESC       J          H           h         l           other
+  /* kGround */          {kCollect, kText,     kText,      kText,    kText,      kText},
+  /* kAfterEscape */     {kCollect, kCollect,  kCollect,   kCollect, kCollect,   kCollect},
+  /* kAfterBracket */    {kCollect, kCollect,  kCollect,   kCollect, kCollect,   kCollect},
+  /* kAfterParameter */  {kCollect, kEndClear, kCollect,   kCollect, kCollect,   kCollect},
+  /* kAfterMode */       {kCollect, kCollect,  kEndCursor, kEndWide, kEndNarrow, kCollect},
+  /* kInCursorNumbers */ {kCollect, kCollect,  kEndCursor, kCollect, kCollect,   kCollect},
+};
+// clang-format on
 
 bool IsSpace(uint8_t b) {
   return b == ' ' || (b >= 0x09 && b <= 0x0D);
@@ -37,23 +89,33 @@ bool ReadNumber(const uint8_t* bytes, int32_t length, int32_t* at, int32_t* valu
   return true;
 }
 
-bool Matches(const uint8_t* sequence, const char* expected, int32_t length) {
-  return std::memcmp(sequence, expected, static_cast<size_t>(length)) == 0;
+template <size_t N>
+bool Holds(const uint8_t* sequence, int32_t length, const char (&expected)[N]) {
+  return length == static_cast<int32_t>(N - 1) && std::memcmp(sequence, expected, N - 1) == 0;
 }
 
-// Keeps the byte collected; a sequence that fills the buffer is dropped.
-DecodedByte Collect(int32_t* sequenceLength, int32_t position) {
-  *sequenceLength = position + 1 == kSequenceCapacity ? 0 : position + 1;
-  return {StreamEffect::kNone, 0, 0};
-}
-
-DecodedByte Complete(int32_t* sequenceLength, StreamEffect effect, int32_t row = 0,
-                     int32_t column = 0) {
-  *sequenceLength = 0;
+DecodedByte Effect(StreamEffect effect, int32_t row = 0, int32_t column = 0) {
   return {effect, row, column};
 }
 
 }  // namespace
+
+SequenceState StateOf(int32_t sequenceLength) {
+  switch (sequenceLength) {
+    case 0:
+      return SequenceState::kGround;
+    case 1:
+      return SequenceState::kAfterEscape;
+    case 2:
+      return SequenceState::kAfterBracket;
+    case 3:
+      return SequenceState::kAfterParameter;
+    case 4:
+      return SequenceState::kAfterMode;
+    default:
+      return SequenceState::kInCursorNumbers;
+  }
+}
 
 bool ReadCursorPosition(const uint8_t* sequence, int32_t length, int32_t* row, int32_t* column) {
   if (length < 2 || sequence[0] != kEscape || sequence[1] != '[') return false;
@@ -65,32 +127,33 @@ bool ReadCursorPosition(const uint8_t* sequence, int32_t length, int32_t* row, i
 }
 
 DecodedByte DecodeByte(uint8_t* sequence, int32_t* sequenceLength, uint8_t byte) {
-  const int32_t p = *sequenceLength;
-  if (byte == kEscape) {
-    sequence[p] = byte;  // an escape never restarts a sequence: it is collected
-    return Collect(sequenceLength, p);
+  const int32_t position = *sequenceLength;  // where the byte goes in the sequence
+  const Action action = kTransitions[static_cast<int>(StateOf(position))][ClassOf(byte)];
+  if (action == kText) return Effect(StreamEffect::kText);
+  sequence[position] = byte;
+  const int32_t length = position + 1;
+  if (action == kCollect) {
+    *sequenceLength = length == kSequenceCapacity ? 0 : length;
+    return Effect(StreamEffect::kNone);
   }
-  if (p == 0) return {StreamEffect::kText, 0, 0};
-  sequence[p] = byte;
-  if (p == kClearFinalAt && byte == 'J') {
-    return Complete(sequenceLength,
-                    Matches(sequence, "\033[2J", 4) ? StreamEffect::kClear : StreamEffect::kNone);
-  }
-  if (p >= kCursorFinalFrom && byte == 'H') {
-    int32_t row = 0;
-    int32_t column = 0;
-    if (!ReadCursorPosition(sequence, p + 1, &row, &column)) {
-      return Complete(sequenceLength, StreamEffect::kNone);
+  *sequenceLength = 0;  // complete, with or without effect
+  switch (action) {
+    case kEndClear:
+      return Effect(Holds(sequence, length, "\033[2J") ? StreamEffect::kClear
+                                                       : StreamEffect::kNone);
+    case kEndWide:
+      return Effect(Holds(sequence, length, "\033[?3h") ? StreamEffect::kColumns132
+                                                        : StreamEffect::kNone);
+    case kEndNarrow:
+      return Effect(Holds(sequence, length, "\033[?3l") ? StreamEffect::kColumns80
+                                                        : StreamEffect::kNone);
+    case kEndCursor: {
+      int32_t row = 0;
+      int32_t column = 0;
+      if (!ReadCursorPosition(sequence, length, &row, &column)) return Effect(StreamEffect::kNone);
+      return Effect(StreamEffect::kCursor, row, column);
     }
-    return Complete(sequenceLength, StreamEffect::kCursor, row, column);
+    default:
+      return Effect(StreamEffect::kNone);
   }
-  if (p == kModeFinalAt && byte == 'h') {
-    return Complete(sequenceLength, Matches(sequence, "\033[?3h", 5) ? StreamEffect::kColumns132
-                                                                     : StreamEffect::kNone);
-  }
-  if (p == kModeFinalAt && byte == 'l') {
-    return Complete(sequenceLength, Matches(sequence, "\033[?3l", 5) ? StreamEffect::kColumns80
-                                                                     : StreamEffect::kNone);
-  }
-  return Collect(sequenceLength, p);
 }

@@ -300,6 +300,64 @@ TEST(Interpret, SameOutcomeHoweverTheInputIsCut) {
   }
 }
 
+const char* StateName(SequenceState state) {
+  switch (state) {
+    case SequenceState::kGround:
+      return "kGround";
+    case SequenceState::kAfterEscape:
+      return "kAfterEscape";
+    case SequenceState::kAfterBracket:
+      return "kAfterBracket";
+    case SequenceState::kAfterParameter:
+      return "kAfterParameter";
+    case SequenceState::kAfterMode:
+      return "kAfterMode";
+    case SequenceState::kInCursorNumbers:
+      return "kInCursorNumbers";
+  }
+  return "?";
+}
+
+// Each input fed to the decoder alone, from no open sequence: the state it
+// leaves and the effect of its last byte.
+TEST(SequenceDecoder, StatesFollowTheBytesCollected) {
+  const struct {
+    Bytes bytes;
+    SequenceState state;
+    StreamEffect last;
+  } cases[] = {
+      {"x", SequenceState::kGround, StreamEffect::kText},
+      {"\033", SequenceState::kAfterEscape, StreamEffect::kNone},
+      {"\033[", SequenceState::kAfterBracket, StreamEffect::kNone},
+      {"\033x", SequenceState::kAfterBracket, StreamEffect::kNone},
+      {"\033[2", SequenceState::kAfterParameter, StreamEffect::kNone},
+      {"\033[?", SequenceState::kAfterParameter, StreamEffect::kNone},
+      {"\033[2J", SequenceState::kGround, StreamEffect::kClear},
+      {"\033[?J", SequenceState::kGround, StreamEffect::kNone},
+      {"\033[?3", SequenceState::kAfterMode, StreamEffect::kNone},
+      {"\033[2JJ", SequenceState::kGround, StreamEffect::kText},
+      {"\033[?3h", SequenceState::kGround, StreamEffect::kColumns132},
+      {"\033[?3l", SequenceState::kGround, StreamEffect::kColumns80},
+      {"\033[?4l", SequenceState::kGround, StreamEffect::kNone},
+      {"\033[1;1", SequenceState::kInCursorNumbers, StreamEffect::kNone},
+      {"\033[1;1H", SequenceState::kGround, StreamEffect::kCursor},
+      {"\033[1;1h", SequenceState::kInCursorNumbers, StreamEffect::kNone},
+      {"\033[5H", SequenceState::kAfterMode, StreamEffect::kNone},
+      {"\033[;7H", SequenceState::kGround, StreamEffect::kNone},
+      {"\033" + Bytes(14, 'x'), SequenceState::kInCursorNumbers, StreamEffect::kNone},
+      {"\033" + Bytes(15, 'x'), SequenceState::kGround, StreamEffect::kNone},
+      {"\033" + Bytes(14, 'x') + "\033", SequenceState::kGround, StreamEffect::kNone},
+  };
+  for (const auto& c : cases) {
+    uint8_t sequence[kSequenceCapacity] = {};
+    int32_t length = 0;
+    DecodedByte last = {};
+    for (unsigned char b : c.bytes) last = DecodeByte(sequence, &length, b);
+    EXPECT_STREQ(StateName(StateOf(length)), StateName(c.state)) << Escaped(c.bytes);
+    EXPECT_EQ(static_cast<int>(last.effect), static_cast<int>(c.last)) << Escaped(c.bytes);
+  }
+}
+
 TEST(ReadCursorPosition, NumbersAtTheirBounds) {
   const struct {
     Bytes sequence;
