@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <new>
+
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/show_message.h"
@@ -18,7 +20,7 @@ int RunKorvane(HINSTANCE instance) {
     return 0;
   }
   g_mainWindow = window;
-  TerminalScreen* screen = new TerminalScreen(window);
+  TerminalScreen* screen = new (std::nothrow) TerminalScreen(window);
   g_screen = screen;
   // Without a screen there is nothing to show; end instead of idling unseen.
   const int code = screen ? RunMessageLoop(window) : 0;

@@ -12,6 +12,7 @@ set(KORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
 # Everything but the entry and the message box, so that the unit tests can
 # link a recording box in place of the real one.
 add_library(korvane_app STATIC
+  app/allocation.cpp
   app/commands.cpp
   app/globals.cpp
   app/keyboard.cpp

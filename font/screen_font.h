@@ -3,17 +3,11 @@
 // and draws single-byte text runs in its own colours.
 #include <windows.h>
 
-#include <cstdlib>
-
 constexpr COLORREF kTransparentBack = 0xFFFFFFFF;  // not a colour: draw no background
 
 class ScreenFont {
  public:
   ScreenFont(const char* face, int pointSize);
-  // Allocated without the C++ runtime's operator new, which would bring its
-  // exception machinery into the program; a failed allocation yields null.
-  static void* operator new(size_t size) noexcept { return std::malloc(size); }
-  static void operator delete(void* memory) noexcept { std::free(memory); }
   ScreenFont(const ScreenFont&) = delete;
   ScreenFont& operator=(const ScreenFont&) = delete;
 

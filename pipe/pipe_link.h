@@ -5,8 +5,6 @@
 // peer does not take in time is cancelled.
 #include <windows.h>
 
-#include <cstdlib>
-
 constexpr char kPipeName[] = "\\\\.\\pipe\\korvane";
 constexpr int kPipeNameCapacity = 256;
 // How long a write may wait for a peer whose pipe is full.
@@ -16,10 +14,6 @@ class PipeLink {
  public:
   explicit PipeLink(const char* pipeName);
   ~PipeLink();
-  // Allocated without the C++ runtime's operator new, which would bring its
-  // exception machinery into the program; a failed allocation yields null.
-  static void* operator new(size_t size) noexcept { return std::malloc(size); }
-  static void operator delete(void* memory) noexcept { std::free(memory); }
   PipeLink(const PipeLink&) = delete;
   PipeLink& operator=(const PipeLink&) = delete;
 

@@ -1,6 +1,7 @@
 #include "terminal/terminal_screen.h"
 
 #include <cstring>
+#include <new>
 
 #include "app/show_message.h"
 #include "font/screen_font.h"
@@ -22,9 +23,9 @@ TerminalScreen::TerminalScreen(HWND screenWindow)
       font(nullptr),
       reportOpen(false) {
   grid.Reset();
-  link = new PipeLink(kPipeName);
+  link = new (std::nothrow) PipeLink(kPipeName);
   ClearScreen();
-  font = new ScreenFont(kFontFace, kFontPoints);
+  font = new (std::nothrow) ScreenFont(kFontFace, kFontPoints);
   if (font && font->created) {
     font->textColor = kAmber;
     font->backColor = kBlack;

@@ -19,8 +19,6 @@
 // window the shell makes; the screen only calls it.
 #include <windows.h>
 
-#include <cstdlib>
-
 #include <cstdint>
 
 #include "terminal/core/character_grid.h"
@@ -46,10 +44,6 @@ class TerminalScreen {
  public:
   explicit TerminalScreen(HWND window);
   ~TerminalScreen();
-  // Allocated without the C++ runtime's operator new, which would bring its
-  // exception machinery into the program; a failed allocation yields null.
-  static void* operator new(size_t size) noexcept { return std::malloc(size); }
-  static void operator delete(void* memory) noexcept { std::free(memory); }
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
