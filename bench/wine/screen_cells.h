@@ -3,7 +3,7 @@
 // screen, as the user would see them, to tell when amber text has arrived.
 #include <windows.h>
 
-#include <cstdint>
+#include "tests/support/pixel_snapshot.h"
 
 class ScreenCells {
  public:
@@ -27,14 +27,6 @@ class ScreenCells {
   int cellHeight;
 
  private:
-  bool Reserve(int width, int height);
-  uint32_t Pixel(int x, int y) const;
-
   HDC screen_;
-  HDC memory_;
-  HBITMAP bitmap_;
-  HGDIOBJ replaced_;
-  const uint32_t* bits_;
-  int width_;
-  int height_;
+  PixelSnapshot cells_;
 };

@@ -18,6 +18,7 @@
 #include "support/test_pipe_server.h"
 #include "support/test_window.h"
 #include "terminal/terminal_screen.h"
+#include "tests/support/pixel_snapshot.h"
 
 namespace {
 
@@ -53,30 +54,6 @@ class ExpectedGrid {
   char cells_[kGridCells];
 };
 
-// The pixels of the top-left width x height of dc, as 0xRRGGBB.
-std::vector<uint32_t> ReadPixels(HDC dc, int width, int height) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ replaced = SelectObject(memory, section);
-  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
-                               static_cast<const uint32_t*>(bits) + width * height);
-  for (uint32_t& p : pixels) p &= 0xFFFFFF;
-  SelectObject(memory, replaced);
-  DeleteObject(section);
-  DeleteDC(memory);
-  return pixels;
-}
-
 // Compares a painting of the first `columns` columns with the expected text
 // drawn row by row in the screen's font, amber on black; returns the first
 // cell that differs, or "".
@@ -94,15 +71,19 @@ std::string PaintingDifference(HDC painted, const ExpectedGrid& expected, HFONT 
     TextOutA(reference.dc, 0, r * cellHeight, row.data(), columns);
   }
   SelectObject(reference.dc, previous);
-  const std::vector<uint32_t> want = ReadPixels(reference.dc, width, height);
-  const std::vector<uint32_t> got = ReadPixels(painted, width, height);
-  for (size_t i = 0; i < want.size(); ++i) {
-    if (want[i] == got[i]) continue;
-    const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
-    char where[96];
-    std::snprintf(where, sizeof where, "pixel (%d, %d) of the cell at row %d, column %d", x, y,
-                  y / cellHeight, x / cellWidth);
-    return where;
+  PixelSnapshot want;
+  PixelSnapshot got;
+  if (!want.Take(reference.dc, 0, 0, width, height) || !got.Take(painted, 0, 0, width, height)) {
+    return "the pixels could not be read";
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (want.Pixel(x, y) == got.Pixel(x, y)) continue;
+      char where[96];
+      std::snprintf(where, sizeof where, "pixel (%d, %d) of the cell at row %d, column %d", x, y,
+                    y / cellHeight, x / cellWidth);
+      return where;
+    }
   }
   return "";
 }
