@@ -96,7 +96,8 @@ void Run(benchmark::State& state, int32_t which, const char* name, const std::st
   const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
   const int32_t length = static_cast<int32_t>(stream.size());
   const double start = CpuSeconds();
-  for (auto _ : state) {
+  // The loop variable of Google Benchmark's idiom is never read, by design.
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     for (int32_t at = 0; at < length; at += kCallLength) {
       const int32_t call = length - at < kCallLength ? length - at : kCallLength;
       benchmark::DoNotOptimize(screen.Interpret(bytes + at, call));

@@ -32,7 +32,10 @@ bool SetClipboardText(HWND owner, const char* text) {
   }
   EmptyClipboard();
   const bool taken = SetClipboardData(CF_TEXT, block) != nullptr;
-  if (!taken) GlobalFree(block);  // still ours unless the clipboard took it
+  // Still ours unless the clipboard took it. cppcheck counts the block as
+  // freed by SetClipboardData, which holds only when that succeeds.
+  // cppcheck-suppress doubleFree
+  if (!taken) GlobalFree(block);
   CloseClipboard();
   return taken;
 }

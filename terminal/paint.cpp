@@ -2,6 +2,18 @@
 #include "font/screen_font.h"
 #include "terminal/terminal_screen.h"
 
+namespace {
+
+// A pixel coordinate of a cell that may lie anywhere: one far outside the
+// window is clamped to somewhere equally invisible instead of wrapping into
+// view.
+LONG ClampedPixel(int64_t pixel) {
+  constexpr int64_t kFar = int64_t{1} << 30;
+  return static_cast<LONG>(pixel < -kFar ? -kFar : (pixel > kFar ? kFar : pixel));
+}
+
+}  // namespace
+
 bool TerminalScreen::CreateBackBuffer() {
   if (backBuffer) return true;
   const int cellWidth = font ? font->cellWidth : 0;
@@ -54,19 +66,13 @@ void TerminalScreen::RequestRedraw() {
 void TerminalScreen::BlinkCursor() {
   cursorVisible = !cursorVisible;
   if (!font) return;
-  RECT cell;
-  GetClientRect(window, &cell);
-  // 64 bits: the cursor may lie anywhere; a cell far outside is clamped to
-  // somewhere equally invisible instead of wrapping into view.
-  auto clamp = [](int64_t v) -> LONG {
-    return static_cast<LONG>(v < -(1 << 30) ? -(1 << 30) : (v > (1 << 30) ? (1 << 30) : v));
-  };
-  const int64_t left = int64_t{cell.left} + int64_t{grid.cursorColumn} * font->cellWidth;
-  const int64_t top = int64_t{cell.top} + int64_t{grid.cursorRow} * font->cellHeight;
-  cell.left = clamp(left);
-  cell.right = clamp(left + font->cellWidth);
-  cell.top = clamp(top);
-  cell.bottom = clamp(top + font->cellHeight);
+  RECT client;
+  GetClientRect(window, &client);
+  // 64 bits: the cursor may lie anywhere.
+  const int64_t left = client.left + static_cast<int64_t>(grid.cursorColumn) * font->cellWidth;
+  const int64_t top = client.top + static_cast<int64_t>(grid.cursorRow) * font->cellHeight;
+  const RECT cell = {ClampedPixel(left), ClampedPixel(top), ClampedPixel(left + font->cellWidth),
+                     ClampedPixel(top + font->cellHeight)};
   HDC hdc = GetDC(window);
   FillRect(hdc, &cell, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   if (cursorVisible) {

@@ -3,6 +3,7 @@
 // their bounds, and text refused at a cursor outside the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -73,8 +74,9 @@ std::string CellDifferences(const uint8_t* expected, const uint8_t* seen) {
     if (++count <= 6) {
       char line[96];
       std::snprintf(line, sizeof line, "  cell (row %d, column %d): expected %s, saw %s\n",
-                    i / kGridStride, i % kGridStride, Escaped(Bytes(1, expected[i])).c_str(),
-                    Escaped(Bytes(1, seen[i])).c_str());
+                    i / kGridStride, i % kGridStride,
+                    Escaped(Bytes(1, static_cast<char>(expected[i]))).c_str(),
+                    Escaped(Bytes(1, static_cast<char>(seen[i]))).c_str());
       out += line;
     }
   }
@@ -200,7 +202,7 @@ TEST(Interpret, EdgeCases) {
     uint8_t expected[kGridCells];
     std::memset(expected, c.cleared ? ' ' : kUntouched, sizeof expected);
     const int32_t start = kStartRow * kGridStride + kStartColumn;
-    std::memcpy(expected + start, c.stored.data(), c.stored.size());
+    std::copy(c.stored.begin(), c.stored.end(), expected + start);
     const std::string differences = CellDifferences(expected, screen.grid.cells);
     EXPECT_TRUE(differences.empty()) << "cells:\n" << differences;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "font/screen_font.h"
+#include "support/canvas.h"
 
 namespace {
 
@@ -63,57 +64,33 @@ TEST(ScreenFont, ReleaseTwiceIsHarmlessAndTheCellStaysReadable) {
   font.Release();
 }
 
-// Draws into a small memory bitmap filled white and counts what changed.
-struct Canvas {
-  Canvas(int w, int h) : width(w), height(h) {
-    HDC screen = GetDC(nullptr);
-    dc = CreateCompatibleDC(screen);
-    bitmap = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old = SelectObject(dc, bitmap);
-    RECT all = {0, 0, w, h};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  int Count(COLORREF colour, int x0, int x1) const {
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = x0; x < x1; ++x) n += GetPixel(dc, x, y) == colour;
-    return n;
-  }
-  int width, height;
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-};
-
 TEST(ScreenFont, DrawRunOpaqueFillsCellsAndTransparentKeepsTheBackground) {
   ScreenFont font("Terminal", 6);
   ASSERT_TRUE(font.created);
   const int w = font.cellWidth, h = font.cellHeight;
   font.textColor = RGB(255, 192, 0);
+  // Pixels of a colour in the columns [x0, x1) of a canvas one cell high.
+  auto count = [h](const MemoryCanvas& canvas, COLORREF colour, int x0, int x1) {
+    return CountPixels(canvas.dc, colour, x0, 0, x1, h);
+  };
 
   {
     font.backColor = 0;  // opaque black behind every glyph
-    Canvas canvas(8 * w, h);
+    MemoryCanvas canvas(8 * w, h, RGB(255, 255, 255));
     font.DrawRun(canvas.dc, 0, 0, "AB\0CD", 5);  // explicit length: the zero byte is drawn too
-    EXPECT_EQ(canvas.Count(RGB(255, 255, 255), 0, 5 * w), 0) << "five opaque cells";
-    EXPECT_EQ(canvas.Count(RGB(255, 255, 255), 5 * w, 8 * w), 3 * w * h) << "nothing beyond";
-    EXPECT_GT(canvas.Count(RGB(255, 192, 0), 0, w), 0) << "amber glyph pixels";
-    EXPECT_EQ(canvas.Count(RGB(255, 192, 0), 0, 5 * w) + canvas.Count(0, 0, 5 * w), 5 * w * h)
+    EXPECT_EQ(count(canvas, RGB(255, 255, 255), 0, 5 * w), 0) << "five opaque cells";
+    EXPECT_EQ(count(canvas, RGB(255, 255, 255), 5 * w, 8 * w), 3 * w * h) << "nothing beyond";
+    EXPECT_GT(count(canvas, RGB(255, 192, 0), 0, w), 0) << "amber glyph pixels";
+    EXPECT_EQ(count(canvas, RGB(255, 192, 0), 0, 5 * w) + count(canvas, 0, 0, 5 * w), 5 * w * h)
         << "only amber and black: no antialiasing";
   }
   {
     font.backColor = kTransparentBack;
-    Canvas canvas(8 * w, h);
+    MemoryCanvas canvas(8 * w, h, RGB(255, 255, 255));
     font.DrawRun(canvas.dc, 0, 0, "ABC", 0);  // length 0: up to the terminating zero
-    EXPECT_EQ(canvas.Count(0, 0, 8 * w), 0) << "no background drawn";
-    EXPECT_GT(canvas.Count(RGB(255, 192, 0), 2 * w, 3 * w), 0) << "the third glyph is drawn";
-    EXPECT_EQ(canvas.Count(RGB(255, 192, 0), 3 * w, 8 * w), 0) << "and nothing after it";
+    EXPECT_EQ(count(canvas, 0, 0, 8 * w), 0) << "no background drawn";
+    EXPECT_GT(count(canvas, RGB(255, 192, 0), 2 * w, 3 * w), 0) << "the third glyph is drawn";
+    EXPECT_EQ(count(canvas, RGB(255, 192, 0), 3 * w, 8 * w), 0) << "and nothing after it";
   }
   font.Release();
 }

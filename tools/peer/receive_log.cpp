@@ -5,6 +5,7 @@ ReceiveLog::~ReceiveLog() {
 }
 
 bool ReceiveLog::Open(const char* path) {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
   file_ = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
