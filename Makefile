@@ -77,7 +77,14 @@ dist: build
 	@ls $(BUILD)/korvane-*-win32.zip $(BUILD)/korvane-*-win32.msi
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	clang-format -i $$(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
+
+# The format and the checks for real faults (clang-tidy, cppcheck) of
+# tools/lint.sh; clang-tidy reads the native build's compile commands.
+.PHONY: lint
+lint: native
+	@tools/lint.sh $(NATIVE)
+test: lint
 
 clean:
 	rm -rf $(BUILD)

@@ -18,6 +18,9 @@ git                          git
 clang                        clang
 clang++                      clang
 clang-format                 clang-format
+clang-tidy                   clang-tidy
+cppcheck                     cppcheck
+xargs                        findutils
 i686-w64-mingw32-gcc-posix   gcc-mingw-w64-i686-posix
 i686-w64-mingw32-g++-posix   g++-mingw-w64-i686-posix
 i686-w64-mingw32-windres     binutils-mingw-w64-i686
