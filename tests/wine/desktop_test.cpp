@@ -105,16 +105,6 @@ TEST(Desktop, KeysTypedAroundAResizeReachThePeer) {
   EXPECT_EQ(korvane.WaitExit(5000), 0);
 }
 
-// Whether bytes are whole arrow keys.
-bool WholeArrowKeys(const std::string& bytes) {
-  if (bytes.size() % 3 != 0) return false;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const std::string key = bytes.substr(i, 3);
-    if (key != "\033[A" && key != "\033[B") return false;
-  }
-  return true;
-}
-
 TEST(Desktop, APeerThatStopsReadingNeverFreezesTheWindow) {
   TestPipeServer server{kPipe};
   ASSERT_TRUE(server.Listen(64));  // a pipe that fills after a few keys

@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "pipe/pipe_link.h"
+#include "support/linked_screen_test.h"
 #include "support/recorded_messages.h"
 #include "support/test_pipe_server.h"
 #include "support/test_window.h"
@@ -22,25 +23,20 @@ void HoldControl(BYTE left, BYTE right) {
   SetKeyboardState(keys);
 }
 
-class KeyboardTest : public ScreenTest {
+// Keys reach the peer only from the shown window, which the fixture shows.
+class KeyboardTest : public LinkedScreenTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_TRUE(server.Listen());
-    ASSERT_TRUE(screen->link->Connect());
-    // Keys reach the peer only from the shown window.
-    screen->ShowScreen(false);
+    LinkedScreenTest::SetUp();
     HoldControl(0, 0);
   }
   void TearDown() override {
     HoldControl(0, 0);
-    server.CloseAbruptly();
-    ScreenTest::TearDown();
+    LinkedScreenTest::TearDown();
   }
   LRESULT Send(UINT message, WPARAM wParam) {
     return SendMessageA(TestWindow(), message, wParam, 1);
   }
-  TestPipeServer server{kPipeName};
 };
 
 TEST_F(KeyboardTest, EveryKeySendsItsBytes) {

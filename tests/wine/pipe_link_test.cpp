@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/window_proc.h"
 #include "pipe/pipe_link.h"
+#include "support/linked_screen_test.h"
 #include "support/recorded_messages.h"
 #include "support/test_pipe_server.h"
 #include "support/test_window.h"
@@ -20,22 +21,7 @@ std::string Row(const TerminalScreen& screen, int row, int from, int length) {
                      length);
 }
 
-// A screen connected to a test server on the program's own pipe name.
-class LinkTest : public ScreenTest {
- protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_TRUE(server.Listen());
-    ASSERT_TRUE(screen->link->Connect());
-    screen->ShowScreen(false);
-  }
-  void TearDown() override {
-    server.CloseAbruptly();
-    ScreenTest::TearDown();
-  }
-
-  TestPipeServer server{kPipeName};
-};
+class LinkTest : public LinkedScreenTest {};
 
 TEST_F(LinkTest, A200ByteBacklogDrainsIn96ByteTicks) {
   std::string bytes;
@@ -202,29 +188,10 @@ TEST_F(LinkTest, ARefusedByteWhileMoreWaitOpensOneReportAtATime) {
   EXPECT_EQ(Row(*screen, 0, 0, static_cast<int>(text.size())), text) << "every byte, in order";
 }
 
-// Whether bytes are whole three-byte keys, "\033[A" and "\033[B" only.
-bool WholeArrowKeys(const std::string& bytes) {
-  if (bytes.size() % 3 != 0) return false;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const std::string key = bytes.substr(i, 3);
-    if (key != "\033[A" && key != "\033[B") return false;
-  }
-  return true;
-}
-
 // A peer whose 64-byte pipe is full because it never reads.
-class StalledPeerTest : public ScreenTest {
+class StalledPeerTest : public LinkedScreenTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    ASSERT_TRUE(server.Listen(64));
-    ASSERT_TRUE(screen->link->Connect());
-    screen->ShowScreen(false);
-  }
-  void TearDown() override {
-    server.CloseAbruptly();
-    ScreenTest::TearDown();
-  }
+  StalledPeerTest() { pipeBuffer = 64; }
   // Sends keys until the first one the peer does not take; the keys taken.
   int FillThePipe() {
     for (int keys = 0; keys < 1000; ++keys) {
@@ -232,7 +199,6 @@ class StalledPeerTest : public ScreenTest {
     }
     return -1;
   }
-  TestPipeServer server{kPipeName};
 };
 
 TEST_F(StalledPeerTest, AFullPipeCostsOneBoundedWaitAndLeavesOnlyWholeKeys) {

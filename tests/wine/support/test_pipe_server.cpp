@@ -47,3 +47,12 @@ void TestPipeServer::CloseAbruptly() {
   CloseHandle(handle);
   handle = INVALID_HANDLE_VALUE;
 }
+
+bool WholeArrowKeys(const std::string& bytes) {
+  if (bytes.size() % 3 != 0) return false;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const std::string key = bytes.substr(i, 3);
+    if (key != "\033[A" && key != "\033[B") return false;
+  }
+  return true;
+}

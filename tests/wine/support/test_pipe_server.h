@@ -28,3 +28,7 @@ class TestPipeServer {
  private:
   std::string name_;
 };
+
+// Whether bytes are whole three-byte keys, "\033[A" and "\033[B" only: what
+// the peer holds when no key written with a cancelled wait left a part behind.
+bool WholeArrowKeys(const std::string& bytes);
