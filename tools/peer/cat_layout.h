@@ -8,7 +8,9 @@
 #include <deque>
 #include <string>
 
-constexpr int kLineWidth = 132;
+#include "screen_writer.h"
+
+constexpr int kLineWidth = kWideColumns;  // the widest screen
 constexpr int kTabWidth = 8;
 
 class LineStore {

@@ -74,11 +74,14 @@ bool ParsePeerOptions(int argc, const char* const* argv, PeerOptions* options, s
       if (!TakeValue(argc, argv, &at, name, inlineValue, &options->logPath, error)) return false;
     } else if (name == "--columns") {
       if (!TakeValue(argc, argv, &at, name, inlineValue, &value, error)) return false;
-      if (value != "80" && value != "132") {
+      if (value == std::to_string(kNarrowColumns)) {
+        options->columns = kNarrowColumns;
+      } else if (value == std::to_string(kWideColumns)) {
+        options->columns = kWideColumns;
+      } else {
         *error = "--columns takes 80 or 132, not " + value;
         return false;
       }
-      options->columns = value == "80" ? 80 : 132;
     } else {
       *error = "unknown option " + arg;
       return false;

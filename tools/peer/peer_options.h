@@ -2,6 +2,8 @@
 // The command line of korvane-peer.
 #include <string>
 
+#include "screen_writer.h"
+
 enum class PeerCommand { kNone, kDemo, kCat };
 
 constexpr char kDefaultPipeName[] = "\\\\.\\pipe\\korvane";
@@ -13,7 +15,7 @@ struct PeerOptions {
   std::string pipeName = kDefaultPipeName;
   std::string logPath;  // empty: no log
   std::string input;    // cat: a file name, or "-" for standard input
-  int columns = 132;
+  int columns = kWideColumns;
 };
 
 // Options may come before or after the command, until "--", after which
