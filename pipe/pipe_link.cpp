@@ -8,21 +8,29 @@ namespace {
 // A cancelled operation on a pipe completes at once; this only bounds the
 // wait should it not.
 constexpr DWORD kCancelWaitMs = 100;
+
+// Makes a record ready for a new operation. Its offsets stay 0 from the
+// link's construction: a pipe has none.
+OVERLAPPED* Begin(OVERLAPPED* record) {
+  record->Internal = 0;
+  record->InternalHigh = 0;
+  ResetEvent(record->hEvent);
+  return record;
+}
 }  // namespace
 
 PipeLink::PipeLink(const char* pipeName)
-    : handle(INVALID_HANDLE_VALUE),
-      stalled(false),
-      readDone(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      writeDone(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    : handle(INVALID_HANDLE_VALUE), stalled(false), reading(), writing() {
+  reading.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  writing.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::strncpy(name, pipeName, kPipeNameCapacity - 1);
   name[kPipeNameCapacity - 1] = '\0';
 }
 
 PipeLink::~PipeLink() {
   Disconnect();
-  if (readDone) CloseHandle(readDone);
-  if (writeDone) CloseHandle(writeDone);
+  if (reading.hEvent) CloseHandle(reading.hEvent);
+  if (writing.hEvent) CloseHandle(writing.hEvent);
 }
 
 bool PipeLink::Connect() {
@@ -58,8 +66,9 @@ int PipeLink::Finish(OVERLAPPED* overlapped, BOOL started, DWORD waitMs, bool* g
     *gaveUp = true;
     CancelIoEx(handle, overlapped);
     if (WaitForSingleObject(overlapped->hEvent, kCancelWaitMs) != WAIT_OBJECT_0) {
-      // Still in flight: the overlapped record could not be used again, so
-      // the link is given up and the next link check opens a new one.
+      // Still in flight: the link is given up, which ends the operation,
+      // and the next link check opens a new one. The record is the link's
+      // own, so the operation's late end has somewhere to land.
       Disconnect();
       return -1;
     }
@@ -71,27 +80,25 @@ int PipeLink::Finish(OVERLAPPED* overlapped, BOOL started, DWORD waitMs, bool* g
 int PipeLink::Read(void* buffer, int capacity) {
   DWORD waiting = 0;
   if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) return 0;
-  OVERLAPPED overlapped = {};
-  overlapped.hEvent = readDone;
-  ResetEvent(readDone);
+  OVERLAPPED* overlapped = Begin(&reading);
   // What was reported waiting is read at once; there is nothing to wait for.
-  const BOOL started = ReadFile(handle, buffer, static_cast<DWORD>(capacity), nullptr, &overlapped);
+  const BOOL started = ReadFile(handle, buffer, static_cast<DWORD>(capacity), nullptr, overlapped);
   bool gaveUp = false;
-  return Finish(&overlapped, started, 0, &gaveUp);
+  return Finish(overlapped, started, 0, &gaveUp);
 }
 
 int PipeLink::Write(const void* data, int length) {
   if (handle == INVALID_HANDLE_VALUE) return -1;
-  OVERLAPPED overlapped = {};
-  overlapped.hEvent = writeDone;
-  ResetEvent(writeDone);
-  const BOOL started = WriteFile(handle, data, static_cast<DWORD>(length), nullptr, &overlapped);
+  OVERLAPPED* overlapped = Begin(&writing);
+  const BOOL started = WriteFile(handle, data, static_cast<DWORD>(length), nullptr, overlapped);
   bool gaveUp = false;
-  const int written = Finish(&overlapped, started, stalled ? 0 : kWriteWaitMs, &gaveUp);
-  if (gaveUp) {
-    stalled = true;
-  } else if (written >= 0) {
+  const int written = Finish(overlapped, started, stalled ? 0 : kWriteWaitMs, &gaveUp);
+  // A write that ended whole, even one that was being cancelled as it did,
+  // shows that the peer reads again.
+  if (written == length) {
     stalled = false;
+  } else if (gaveUp) {
+    stalled = true;
   }
   return written;
 }

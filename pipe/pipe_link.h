@@ -40,6 +40,9 @@ class PipeLink {
   // moved, or -1.
   int Finish(OVERLAPPED* overlapped, BOOL started, DWORD waitMs, bool* gaveUp);
 
-  HANDLE readDone;
-  HANDLE writeDone;
+  // The records of the read and the write, each with its event. They belong
+  // to the link, not to a call, because an operation that a cancel has not
+  // ended yet still writes into its record.
+  OVERLAPPED reading;
+  OVERLAPPED writing;
 };
