@@ -1,11 +1,9 @@
 #include "support/korvane_process.h"
 
 #include "support/test_window.h"
+#include "terminal/terminal_screen.h"
 
 namespace {
-
-constexpr COLORREF kAmber = RGB(255, 192, 0);
-constexpr int kGridRows = 24;
 
 struct Search {
   DWORD processId;
@@ -106,7 +104,7 @@ bool KorvaneProcess::WaitTitle(const std::string& title, DWORD timeoutMs) {
 int KorvaneProcess::AmberPixels(int column, int row) {
   RECT client = {};
   GetClientRect(window, &client);
-  const int columns = Title() == "Korvane [80x24]" ? 80 : 132;
+  const int columns = Title() == "Korvane [80x24]" ? kNarrowColumns : kWideColumns;
   const int cellWidth = client.right / columns;
   const int cellHeight = client.bottom / kGridRows;
   POINT origin = {column * cellWidth, row * cellHeight};
