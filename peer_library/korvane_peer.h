@@ -1,0 +1,285 @@
+/*
+ * korvane_peer.h: the peer library, the safe and fast way for a program to
+ * drive the Korvane display.
+ *
+ * Korvane (korvane.exe) is a display and a keyboard. The program that decides
+ * what it shows, the peer, serves the named pipe \\.\pipe\korvane; Korvane
+ * connects to it, shows a 24-row grid of 80 or 132 columns, and sends back
+ * the keys the user presses. This library is the peer's side of that pipe:
+ *
+ *   - it creates the pipe safely (first instance only, one instance, local
+ *     clients only, open to the current user, SYSTEM and Administrators,
+ *     owned by the user) and serves one display after another;
+ *   - it keeps a shadow screen that you draw into, and applies the display's
+ *     rules, so that nothing it sends can open the display's error box or
+ *     put the display's cursor out of step;
+ *   - korvane_present() sends only what changed, with the fewest bytes, and
+ *     never lets frames queue up: the display is brought to the newest
+ *     presented screen, however far behind it was;
+ *   - the bytes the display sends become key events, whole however the pipe
+ *     splits them.
+ *
+ * A minimal peer:
+ *
+ *   korvane_peer* peer;
+ *   if (korvane_open(NULL, &peer, NULL) != KORVANE_OK) return 1;
+ *   korvane_put_text(peer, 1, 1, "Hello", -1);
+ *   korvane_present(peer);
+ *   for (;;) {
+ *     korvane_event event;
+ *     if (korvane_wait(peer, 1000, 0, NULL, &event) != KORVANE_OK) break;
+ *     if (event.type == KORVANE_EVENT_KEY && event.character == 'q') break;
+ *   }
+ *   korvane_close(peer);
+ *
+ * THREE WAYS TO USE IT
+ *   - Compile its sources into your program: every .cpp file in
+ *     peer_library/core and peer_library/windows,
+ *     with a C++17 compiler (they use no C++
+ *     runtime: no exceptions, no RTTI, no standard containers), and link
+ *     advapi32. Define nothing.
+ *   - Link the static library, libkorvane_peer.a (and advapi32). Define
+ *     nothing. A C program links it with gcc as it is.
+ *   - Load korvane_peer.dll. Define KORVANE_PEER_DLL before including this
+ *     header to import from it (or link its import library,
+ *     libkorvane_peer.dll.a), or look the functions up by name with
+ *     GetProcAddress: they are exported under the names below, undecorated.
+ *
+ * CALLING CONVENTION: every function is cdecl (KORVANE_CALL), on 32-bit
+ * Windows as everywhere; the caller cleans the stack. Structures use the
+ * compiler's default packing; every field is 4 bytes wide or a byte array,
+ * so no padding lies between them.
+ *
+ * FROM OTHER LANGUAGES (neither can be run where this library is built and
+ * tested, so these are untested sketches; the DLL itself is tested from C
+ * through LoadLibrary and GetProcAddress):
+ *
+ *   Python, ctypes (a 32-bit Python for the 32-bit DLL):
+ *     import ctypes
+ *     lib = ctypes.CDLL("korvane_peer.dll")          # CDLL: cdecl
+ *     class Event(ctypes.Structure):
+ *         _fields_ = [("type", ctypes.c_int), ("key", ctypes.c_int),
+ *                     ("character", ctypes.c_int), ("handle", ctypes.c_int),
+ *                     ("length", ctypes.c_int), ("bytes", ctypes.c_ubyte * 4)]
+ *     peer = ctypes.c_void_p()
+ *     if lib.korvane_open(None, ctypes.byref(peer), None) != 0: raise OSError
+ *     lib.korvane_put_text(peer, 1, 1, b"Hello", -1)
+ *     lib.korvane_present(peer)
+ *     event = Event()
+ *     lib.korvane_wait(peer, 1000, 0, None, ctypes.byref(event))
+ *     lib.korvane_close(peer)
+ *
+ *   C#, P/Invoke (an x86 process):
+ *     [StructLayout(LayoutKind.Sequential)]
+ *     struct KorvaneEvent { public int Type, Key, Character, Handle, Length;
+ *       [MarshalAs(UnmanagedType.ByValArray, SizeConst = 4)] public byte[] Bytes; }
+ *     [DllImport("korvane_peer.dll", CallingConvention = CallingConvention.Cdecl)]
+ *     static extern int korvane_open(string name, out IntPtr peer, IntPtr error);
+ *     [DllImport("korvane_peer.dll", CallingConvention = CallingConvention.Cdecl)]
+ *     static extern int korvane_put_text(IntPtr peer, int row, int column,
+ *                                        byte[] text, int length);
+ *     [DllImport("korvane_peer.dll", CallingConvention = CallingConvention.Cdecl)]
+ *     static extern int korvane_wait(IntPtr peer, uint timeoutMs, int count,
+ *                                    IntPtr[] handles, out KorvaneEvent e);
+ *     (and likewise for the others). Pass text as bytes in the system's ANSI
+ *     code page, e.g. Encoding.Default.GetBytes(s).
+ *
+ * THREADS: the library starts none. A handle may be used from one thread at
+ * a time; different handles are independent. There is no global state.
+ *
+ * WAITING: no call waits longer than the timeout it is given. Only
+ * korvane_wait() takes one; every other call returns at once, with one
+ * exception: when a display is lost, the library cancels its reads and
+ * writes and waits for the cancels to end, at most 100 ms (under Wine they
+ * end at once).
+ *
+ * TEXT is single bytes in the system's ANSI code page, shown unconverted:
+ * the display's font has no line-drawing characters.
+ */
+#ifndef KORVANE_PEER_H
+#define KORVANE_PEER_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(KORVANE_PEER_BUILDING_DLL)
+#define KORVANE_API __declspec(dllexport)
+#elif defined(KORVANE_PEER_DLL)
+#define KORVANE_API __declspec(dllimport)
+#else
+#define KORVANE_API
+#endif
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define KORVANE_CALL __cdecl
+#else
+#define KORVANE_CALL
+#endif
+
+/* The screen: 24 rows, 80 or 132 columns; rows and columns count from 1. */
+#define KORVANE_ROWS 24
+#define KORVANE_NARROW_COLUMNS 80
+#define KORVANE_WIDE_COLUMNS 132
+
+/* Status codes. Zero is success, negative values are errors; a call that
+ * returns a count returns it as a value of zero or more. */
+#define KORVANE_OK 0
+#define KORVANE_ERROR_ARGUMENT (-1)   /* a null handle or pointer, a bad value */
+#define KORVANE_ERROR_RANGE (-2)      /* a row or column outside the screen */
+#define KORVANE_ERROR_NAME_TAKEN (-3) /* another program already serves the pipe name */
+#define KORVANE_ERROR_SYSTEM (-4)     /* a system call failed: korvane_system_error() */
+#define KORVANE_ERROR_MEMORY (-5)     /* out of memory */
+
+/* What korvane_wait() reports. */
+#define KORVANE_EVENT_TIMEOUT 0      /* the time given ran out */
+#define KORVANE_EVENT_CONNECTED 1    /* a display connected; the next present sends everything */
+#define KORVANE_EVENT_DISCONNECTED 2 /* the display went; the pipe waits for the next one */
+#define KORVANE_EVENT_KEY 3          /* a key: key, character, bytes, length */
+#define KORVANE_EVENT_HANDLE 4       /* one of your handles was signalled: handle */
+
+/* Keys. A character is any byte but the start of the six sequences below:
+ * letters, digits, Enter (0D), Backspace (08), Tab (09), Escape (1B),
+ * Ctrl+letter (01 to 1A; Ctrl+C is 03, a character like any other). */
+#define KORVANE_KEY_CHARACTER 0
+#define KORVANE_KEY_UP 1
+#define KORVANE_KEY_DOWN 2
+#define KORVANE_KEY_RIGHT 3
+#define KORVANE_KEY_LEFT 4
+#define KORVANE_KEY_PAGE_UP 5
+#define KORVANE_KEY_PAGE_DOWN 6
+
+typedef struct korvane_peer korvane_peer; /* one served pipe and its screen */
+
+typedef struct korvane_event {
+  int type;      /* KORVANE_EVENT_... */
+  int key;       /* KORVANE_KEY_..., for KORVANE_EVENT_KEY */
+  int character; /* the byte, 0 to 255, for KORVANE_KEY_CHARACTER; else 0 */
+  int handle;    /* for KORVANE_EVENT_HANDLE: the index into your handles */
+  int length;    /* the key's bytes as the display sent them: 1 or 3 */
+  unsigned char bytes[4];
+} korvane_event;
+
+typedef struct korvane_stats {
+  unsigned int presents;      /* korvane_present() calls */
+  unsigned int writes;        /* writes started on the pipe */
+  unsigned int bytes_written; /* bytes in those writes */
+  unsigned int connections;   /* displays that have connected */
+  unsigned int out_buffer;    /* the pipe's out-buffer size, as the system reports it */
+} korvane_stats;
+
+/* The library's version, "MAJOR.MINOR". */
+KORVANE_API const char* KORVANE_CALL korvane_version(void);
+
+/* A short English text for a status code, e.g. "the pipe name is already
+ * served". Never null. */
+KORVANE_API const char* KORVANE_CALL korvane_status_text(int status);
+
+/* Creates the pipe and starts waiting for a display, without blocking.
+ * pipe_name: NULL for \\.\pipe\korvane, the display's name; another full
+ * name (\\.\pipe\...) serves a pipe no display opens, for tests.
+ * On success *peer is the new handle. On failure *peer is NULL, and
+ * *system_error (which may be NULL) gets the system's error code:
+ * KORVANE_ERROR_NAME_TAKEN when another program serves the name (Windows
+ * says ERROR_ACCESS_DENIED, Wine ERROR_PIPE_BUSY), KORVANE_ERROR_SYSTEM when
+ * the pipe could not be made. The screen starts blank at 80 columns, the
+ * cursor parked at row 1, column 1. */
+KORVANE_API int KORVANE_CALL korvane_open(const char* pipe_name, korvane_peer** peer,
+                                          unsigned long* system_error);
+
+/* Ends the link, if any (the display notices within a second), closes the
+ * pipe and frees the handle. NULL is allowed. */
+KORVANE_API void KORVANE_CALL korvane_close(korvane_peer* peer);
+
+/* Waits at most timeout_ms for something to report, and reports one thing
+ * in *event. Meanwhile it accepts a display, reads its keys and goes on
+ * sending the presented screen. Several keys that arrive together are
+ * reported by successive calls, none lost. handle_count (0 to 8) handles of
+ * your own (HANDLE values: events, processes, console input) are waited on
+ * beside the pipe; one that is signalled is reported as
+ * KORVANE_EVENT_HANDLE with its index. A timeout of 0 only looks.
+ * Returns KORVANE_OK, or KORVANE_ERROR_SYSTEM once the pipe cannot be
+ * served any more (then close the handle). */
+KORVANE_API int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeout_ms,
+                                          int handle_count, void* const* handles,
+                                          korvane_event* event);
+
+/* The shadow screen. Drawing changes only the shadow; the display sees it
+ * at the next korvane_present(). */
+
+/* 80 or 132 columns. The cells stay, as on the display: columns 81 to 132
+ * keep what they held and show again at 132. The next present sends the
+ * whole screen. */
+KORVANE_API int KORVANE_CALL korvane_set_columns(korvane_peer* peer, int columns);
+KORVANE_API int KORVANE_CALL korvane_columns(const korvane_peer* peer);
+
+/* Every cell a space, hidden columns included. */
+KORVANE_API int KORVANE_CALL korvane_clear(korvane_peer* peer);
+
+/* Text at a row and column, left to right. length -1 takes the text up to
+ * its terminating zero. Returns the number of cells drawn: text past the
+ * last visible column is cut, and a 00 or 1B byte (which the display would
+ * not store as one cell) is drawn as '?'. KORVANE_ERROR_RANGE, drawing
+ * nothing, when the row or column lies outside the visible screen. */
+KORVANE_API int KORVANE_CALL korvane_put_text(korvane_peer* peer, int row, int column,
+                                              const char* text, int length);
+
+/* Fills a rectangle of rows x columns cells from row, column with one
+ * character, cut at the screen's edges; returns the number of cells filled.
+ * The same rules as korvane_put_text() for the start and the character. */
+KORVANE_API int KORVANE_CALL korvane_fill(korvane_peer* peer, int row, int column, int rows,
+                                          int columns, int character);
+
+/* Where the display's cursor, a blinking underscore that cannot be hidden,
+ * is parked after each present: a visible cell. Until set, row 1, column 1;
+ * put it where the user's attention is (an input field) or in a corner that
+ * stays blank. */
+KORVANE_API int KORVANE_CALL korvane_set_cursor(korvane_peer* peer, int row, int column);
+
+/* The shadow's byte at a row and column, 0 to 255, or KORVANE_ERROR_RANGE. */
+KORVANE_API int KORVANE_CALL korvane_cell(const korvane_peer* peer, int row, int column);
+
+/* Makes the shadow screen as it is now the one the display is to show, and
+ * starts sending it if nothing is being sent. Never waits. Only the cells
+ * that differ from what the display was last sent go out; for each gap
+ * between changes, the cheaper of a cursor move and resending the cells in
+ * between. A new connection, a change of columns, or korvane_redraw() send
+ * the whole screen: width, clear, every cell that is not blank.
+ *
+ * Frames never queue: at most one write is in flight, of at most 192 bytes
+ * (about two of the display's reads), and the pipe buffers nothing beyond
+ * it, so the display is never more than that write behind what the library
+ * knows. A present while a write is in flight only records the newest
+ * screen; korvane_wait() sends the next piece, taken from the newest screen,
+ * as soon as the write ends, carrying on the sweep where the last piece
+ * stopped, so that no row waits behind rows that change more often. Keep
+ * calling korvane_wait() (it is where the sending happens); frames presented
+ * faster than the display reads are skipped, never sent late.
+ *
+ * With no display connected, the screen is kept for the next one. */
+KORVANE_API int KORVANE_CALL korvane_present(korvane_peer* peer);
+
+/* Forgets what the display shows, so that the next present sends the whole
+ * screen: for a display whose width the user changed with F1 or F2, which
+ * the peer is not told of. */
+KORVANE_API int KORVANE_CALL korvane_redraw(korvane_peer* peer);
+
+/* 1 while a display is connected, 0 when not, or a negative status. */
+KORVANE_API int KORVANE_CALL korvane_connected(const korvane_peer* peer);
+
+/* 1 when a display is connected and has read everything presented, 0
+ * while something is still to be sent or no display is connected. */
+KORVANE_API int KORVANE_CALL korvane_up_to_date(const korvane_peer* peer);
+
+/* Counters since korvane_open(). */
+KORVANE_API int KORVANE_CALL korvane_get_stats(const korvane_peer* peer, korvane_stats* stats);
+
+/* The system's error code (GetLastError) behind the last
+ * KORVANE_ERROR_SYSTEM or lost display; 0 when there was none. */
+KORVANE_API unsigned long KORVANE_CALL korvane_system_error(const korvane_peer* peer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORVANE_PEER_H */

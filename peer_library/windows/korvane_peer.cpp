@@ -1,0 +1,156 @@
+// The C face of the library: argument checks, and the calls handed to the
+// peer link and its shadow screen.
+#include "korvane_peer.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "peer_link.h"
+
+struct korvane_peer {
+  PeerLink link;
+};
+
+namespace {
+
+constexpr const char* kDefaultPipeName = "\\\\.\\pipe\\korvane";
+
+}  // namespace
+
+extern "C" {
+
+const char* KORVANE_CALL korvane_version(void) {
+  return "1.1";
+}
+
+const char* KORVANE_CALL korvane_status_text(int status) {
+  switch (status) {
+    case KORVANE_OK:
+      return "success";
+    case KORVANE_ERROR_ARGUMENT:
+      return "a null handle or pointer, or a value out of its range";
+    case KORVANE_ERROR_RANGE:
+      return "a row or column outside the visible screen";
+    case KORVANE_ERROR_NAME_TAKEN:
+      return "another program already serves the pipe name";
+    case KORVANE_ERROR_SYSTEM:
+      return "a system call failed";
+    case KORVANE_ERROR_MEMORY:
+      return "out of memory";
+    default:
+      return status > 0 ? "a count" : "an unknown status";
+  }
+}
+
+int KORVANE_CALL korvane_open(const char* pipe_name, korvane_peer** peer,
+                              unsigned long* system_error) {
+  if (system_error != nullptr) *system_error = 0;
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  *peer = nullptr;
+  // No exceptions and no C++ runtime: the object is placed in plain memory.
+  void* memory = std::malloc(sizeof(korvane_peer));
+  if (memory == nullptr) return KORVANE_ERROR_MEMORY;
+  korvane_peer* made = new (memory) korvane_peer();
+  const int status = made->link.Open(pipe_name != nullptr ? pipe_name : kDefaultPipeName);
+  if (status != KORVANE_OK) {
+    if (system_error != nullptr) *system_error = made->link.systemError();
+    korvane_close(made);
+    return status;
+  }
+  *peer = made;
+  return KORVANE_OK;
+}
+
+void KORVANE_CALL korvane_close(korvane_peer* peer) {
+  if (peer == nullptr) return;
+  // A cancelled read or write that has not ended may still land in the
+  // object: then it is left, rather than freed under the system's feet.
+  if (!peer->link.Close()) return;
+  peer->~korvane_peer();
+  std::free(peer);
+}
+
+int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeout_ms, int handle_count,
+                              void* const* handles, korvane_event* event) {
+  if (peer == nullptr || event == nullptr || handle_count < 0 ||
+      handle_count > PeerLink::kMaxHandles || (handle_count > 0 && handles == nullptr)) {
+    return KORVANE_ERROR_ARGUMENT;
+  }
+  return peer->link.Wait(timeout_ms, handle_count, handles, event);
+}
+
+int KORVANE_CALL korvane_set_columns(korvane_peer* peer, int columns) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.shadow().SetColumns(columns);
+}
+
+int KORVANE_CALL korvane_columns(const korvane_peer* peer) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.shadow().image().columns;
+}
+
+int KORVANE_CALL korvane_clear(korvane_peer* peer) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  peer->link.shadow().Clear();
+  return KORVANE_OK;
+}
+
+int KORVANE_CALL korvane_put_text(korvane_peer* peer, int row, int column, const char* text,
+                                  int length) {
+  if (peer == nullptr || text == nullptr || length < -1) return KORVANE_ERROR_ARGUMENT;
+  if (length == -1) {
+    // Only as far as the screen could show: a long text is not walked to its end.
+    length = 0;
+    while (length <= KORVANE_WIDE_COLUMNS && text[length] != '\0') ++length;
+  }
+  return peer->link.shadow().PutText(row, column, reinterpret_cast<const uint8_t*>(text), length);
+}
+
+int KORVANE_CALL korvane_fill(korvane_peer* peer, int row, int column, int rows, int columns,
+                              int character) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.shadow().Fill(row, column, rows, columns, character);
+}
+
+int KORVANE_CALL korvane_set_cursor(korvane_peer* peer, int row, int column) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.shadow().SetCursor(row, column);
+}
+
+int KORVANE_CALL korvane_cell(const korvane_peer* peer, int row, int column) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.shadow().Cell(row, column);
+}
+
+int KORVANE_CALL korvane_present(korvane_peer* peer) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.Present();
+}
+
+int KORVANE_CALL korvane_redraw(korvane_peer* peer) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  peer->link.Redraw();
+  return KORVANE_OK;
+}
+
+int KORVANE_CALL korvane_connected(const korvane_peer* peer) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.connected() ? 1 : 0;
+}
+
+int KORVANE_CALL korvane_up_to_date(const korvane_peer* peer) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.upToDate() ? 1 : 0;
+}
+
+int KORVANE_CALL korvane_get_stats(const korvane_peer* peer, korvane_stats* stats) {
+  if (peer == nullptr || stats == nullptr) return KORVANE_ERROR_ARGUMENT;
+  *stats = peer->link.stats();
+  return KORVANE_OK;
+}
+
+unsigned long KORVANE_CALL korvane_system_error(const korvane_peer* peer) {
+  return peer == nullptr ? 0 : peer->link.systemError();
+}
+
+}  // extern "C"

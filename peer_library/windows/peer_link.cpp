@@ -1,0 +1,200 @@
+#include "peer_link.h"
+
+#include <cstring>
+
+using peer_library::KeyEvent;
+using peer_library::KeyReader;
+
+int32_t PeerLink::Open(const char* name) {
+  shadow_.Reset();
+  presented_ = shadow_.image();
+  encoder_.Forget();
+  const int32_t status = pipe_.Create(name);
+  systemError_ = pipe_.error();
+  stats_.out_buffer = pipe_.grantedOutBuffer();
+  return status;
+}
+
+bool PeerLink::Close() {
+  return pipe_.Destroy();
+}
+
+void PeerLink::Push(const korvane_event& event) {
+  queue_[(head_ + queued_) % kQueueCapacity] = event;
+  ++queued_;
+}
+
+void PeerLink::PushKeys(const KeyEvent* keys, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    korvane_event event = {};
+    event.type = KORVANE_EVENT_KEY;
+    event.key = keys[i].key;
+    event.character = keys[i].character;
+    event.length = keys[i].length;
+    std::memcpy(event.bytes, keys[i].bytes, sizeof keys[i].bytes);
+    Push(event);
+  }
+}
+
+void PeerLink::OnConnected() {
+  linked_ = true;
+  ++stats_.connections;
+  // The display still shows whatever the last peer left.
+  encoder_.Forget();
+  keys_.Reset();
+  korvane_event event = {};
+  event.type = KORVANE_EVENT_CONNECTED;
+  Push(event);
+}
+
+void PeerLink::OnLost(DWORD error) {
+  systemError_ = error;
+  if (linked_) {
+    // A held ESC was the Escape key, pressed just before the link went.
+    KeyEvent held[2];
+    PushKeys(held, keys_.Flush(held));
+    korvane_event event = {};
+    event.type = KORVANE_EVENT_DISCONNECTED;
+    Push(event);
+  }
+  linked_ = false;
+  if (!pipe_.Relisten()) {
+    broken_ = true;
+    systemError_ = pipe_.error();
+  }
+}
+
+void PeerLink::StartRead() {
+  // Read only what the queue can take whole, so that no key is ever lost;
+  // meanwhile the keys wait in the pipe.
+  if (QueueRoom() < KeyReader::OutputRoom(kReadBytes) + 2) return;
+  if (!pipe_.StartRead(readBuffer_, sizeof readBuffer_)) OnLost(pipe_.error());
+}
+
+void PeerLink::SendNext() {
+  if (!linked_ || !presentedOnce_ || pipe_.writing()) return;
+  const int32_t length = encoder_.NextPiece(presented_, piece_, kPieceBytes);
+  if (length == 0) return;
+  ++stats_.writes;
+  stats_.bytes_written += static_cast<unsigned int>(length);
+  if (!pipe_.StartWrite(piece_, static_cast<DWORD>(length))) OnLost(pipe_.error());
+}
+
+void PeerLink::Harvest() {
+  // Until nothing more has ended: a read that ends at once, say.
+  for (int32_t round = 0; round < 8 && !broken_; ++round) {
+    bool progress = false;
+    if (!linked_ && pipe_.connected()) {
+      OnConnected();
+      progress = true;
+    }
+    DWORD count = 0;
+    switch (pipe_.CheckRead(&count)) {
+      case PipeCheck::kConnected:
+        OnConnected();
+        progress = true;
+        break;
+      case PipeCheck::kDone: {
+        KeyEvent keys[KeyReader::OutputRoom(kReadBytes)];
+        PushKeys(keys, keys_.Feed(readBuffer_, static_cast<int32_t>(count), keys));
+        if (keys_.holding()) holdSince_ = GetTickCount();
+        progress = true;
+        break;
+      }
+      case PipeCheck::kLost:
+        OnLost(pipe_.error());
+        continue;
+      case PipeCheck::kNothing:
+        break;
+    }
+    if (broken_) break;
+    switch (pipe_.CheckWrite()) {
+      case PipeCheck::kLost:
+        OnLost(pipe_.error());
+        continue;
+      case PipeCheck::kDone:
+        progress = true;
+        break;
+      default:
+        break;
+    }
+    if (linked_ && !pipe_.reading()) StartRead();
+    if (linked_) SendNext();
+    if (!progress) break;
+  }
+}
+
+int32_t PeerLink::Present() {
+  presented_ = shadow_.image();
+  presentedOnce_ = true;
+  ++stats_.presents;
+  SendNext();
+  return KORVANE_OK;
+}
+
+void PeerLink::Redraw() {
+  encoder_.Forget();
+}
+
+bool PeerLink::upToDate() const {
+  return linked_ && presentedOnce_ && !pipe_.writing() && encoder_.UpToDate(presented_);
+}
+
+int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handles,
+                       korvane_event* event) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    Harvest();
+    if (broken_) return KORVANE_ERROR_SYSTEM;
+    if (queued_ > 0) {
+      *event = queue_[head_];
+      head_ = (head_ + 1) % kQueueCapacity;
+      --queued_;
+      // Room again for keys waiting in the pipe.
+      if (linked_ && !pipe_.reading()) StartRead();
+      return KORVANE_OK;
+    }
+    const DWORD now = GetTickCount();
+    if (keys_.holding() && now - holdSince_ >= kKeyHoldMs) {
+      KeyEvent held[2];
+      PushKeys(held, keys_.Flush(held));
+      continue;
+    }
+    const DWORD elapsed = now - start;
+    if (timeoutMs != INFINITE && elapsed >= timeoutMs) {
+      std::memset(event, 0, sizeof *event);
+      event->type = KORVANE_EVENT_TIMEOUT;
+      return KORVANE_OK;
+    }
+    DWORD wait = timeoutMs == INFINITE ? INFINITE : timeoutMs - elapsed;
+    if (keys_.holding()) {
+      const DWORD hold = kKeyHoldMs - (now - holdSince_);
+      if (wait == INFINITE || hold < wait) wait = hold;
+    }
+    // The caller's handles first, so that a busy pipe never hides them.
+    HANDLE waited[kMaxHandles + 2];
+    DWORD count = 0;
+    for (int32_t i = 0; i < handleCount; ++i) waited[count++] = handles[i];
+    if (pipe_.listening() || pipe_.reading()) waited[count++] = pipe_.readEvent();
+    if (pipe_.writing()) waited[count++] = pipe_.writeEvent();
+    DWORD result = WAIT_TIMEOUT;
+    if (count > 0) {
+      result = WaitForMultipleObjects(count, waited, FALSE, wait);
+    } else {
+      Sleep(wait == INFINITE ? kKeyHoldMs : wait);
+    }
+    if (result == WAIT_FAILED) {
+      systemError_ = GetLastError();
+      return KORVANE_ERROR_SYSTEM;
+    }
+    // An abandoned mutex of the caller's counts as signalled.
+    const DWORD index =
+        result >= WAIT_ABANDONED_0 ? result - WAIT_ABANDONED_0 : result - WAIT_OBJECT_0;
+    if (result != WAIT_TIMEOUT && index < static_cast<DWORD>(handleCount)) {
+      std::memset(event, 0, sizeof *event);
+      event->type = KORVANE_EVENT_HANDLE;
+      event->handle = static_cast<int>(index);
+      return KORVANE_OK;
+    }
+  }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// One served pipe and its screen: the object behind a korvane_peer handle.
+// The caller's thread does everything, inside its calls: there is no thread
+// of the library's own. Harvest collects whatever I/O has ended and starts
+// the next read and the next piece; Wait blocks, within the caller's
+// timeout, until there is something to report.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "frame_encoder.h"
+#include "key_reader.h"
+#include "korvane_peer.h"
+#include "pipe_endpoint.h"
+#include "shadow_screen.h"
+
+class PeerLink {
+ public:
+  // The largest write: about two of the display's 96-byte reads, so that
+  // the display is never more than a fiftieth of a second behind what the
+  // library knows, and one write's end and the next write's start never
+  // leave the display's read with nothing to take.
+  static constexpr int32_t kPieceBytes = 192;
+  // Held bytes of a key (ESC or ESC [) that nothing follows for this long
+  // are the Escape key. The display writes a key in one piece, so the rest
+  // of a split key is in the pipe already.
+  static constexpr DWORD kKeyHoldMs = 30;
+  static constexpr int32_t kMaxHandles = 8;
+
+  PeerLink() = default;
+  PeerLink(const PeerLink&) = delete;
+  PeerLink& operator=(const PeerLink&) = delete;
+
+  int32_t Open(const char* name);
+  // False when the pipe could not be let go of cleanly: then the object
+  // must not be freed, since the system may still write into it.
+  bool Close();
+
+  int32_t Wait(DWORD timeoutMs, int32_t handleCount, void* const* handles, korvane_event* event);
+  int32_t Present();
+  void Redraw();
+
+  peer_library::ShadowScreen& shadow() { return shadow_; }
+  const peer_library::ShadowScreen& shadow() const { return shadow_; }
+  bool connected() const { return linked_; }
+  bool upToDate() const;
+  const korvane_stats& stats() const { return stats_; }
+  DWORD systemError() const { return systemError_; }
+
+ private:
+  static constexpr int32_t kReadBytes = 64;
+  // Room for the keys of one read, what a key reader may hand back with
+  // them, and the link's own events.
+  static constexpr int32_t kQueueCapacity = 2 * kReadBytes;
+
+  void Harvest();
+  void OnConnected();
+  void OnLost(DWORD error);
+  void SendNext();
+  void StartRead();
+  void Push(const korvane_event& event);
+  void PushKeys(const peer_library::KeyEvent* keys, int32_t count);
+  int32_t QueueRoom() const { return kQueueCapacity - queued_; }
+
+  PipeEndpoint pipe_;
+  peer_library::ShadowScreen shadow_;
+  peer_library::ScreenImage presented_;
+  bool presentedOnce_ = false;
+  peer_library::FrameEncoder encoder_;
+  peer_library::KeyReader keys_;
+  bool linked_ = false;
+  bool broken_ = false;
+  DWORD holdSince_ = 0;
+  korvane_event queue_[kQueueCapacity];
+  int32_t head_ = 0;
+  int32_t queued_ = 0;
+  uint8_t readBuffer_[kReadBytes];
+  uint8_t piece_[kPieceBytes];
+  korvane_stats stats_ = {};
+  DWORD systemError_ = 0;
+};

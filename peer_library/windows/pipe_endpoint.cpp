@@ -1,0 +1,187 @@
+#include "pipe_endpoint.h"
+
+#include <cstring>
+
+#include "korvane_peer.h"
+#include "pipe_security.h"
+
+namespace {
+
+// How long a cancelled operation may take to end. Neither a connect, a read
+// nor a write on a local pipe has been seen to need any of it.
+constexpr DWORD kCancelWaitMs = 100;
+// A display that connects and leaves before ConnectNamedPipe is asked makes
+// it fail with ERROR_NO_DATA; listening is tried again this often.
+constexpr int kListenAttempts = 4;
+
+void Rearm(OVERLAPPED* overlapped) {
+  HANDLE event = overlapped->hEvent;
+  std::memset(overlapped, 0, sizeof *overlapped);
+  overlapped->hEvent = event;
+  ResetEvent(event);
+}
+
+}  // namespace
+
+int32_t PipeEndpoint::Create(const char* name) {
+  readOverlapped_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  writeOverlapped_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readOverlapped_.hEvent == nullptr || writeOverlapped_.hEvent == nullptr) {
+    error_ = GetLastError();
+    return KORVANE_ERROR_SYSTEM;
+  }
+  PSECURITY_DESCRIPTOR security = MakeUserOnlyDescriptor(&error_);
+  if (security == nullptr) return KORVANE_ERROR_SYSTEM;
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, security, FALSE};
+  pipe_ = CreateNamedPipeA(
+      name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+      kOutBufferSize, kInBufferSize, 0, &attributes);
+  error_ = GetLastError();
+  LocalFree(security);
+  if (pipe_ == INVALID_HANDLE_VALUE) {
+    // Windows answers a name held elsewhere with ACCESS_DENIED, Wine with PIPE_BUSY.
+    return error_ == ERROR_ACCESS_DENIED || error_ == ERROR_PIPE_BUSY ? KORVANE_ERROR_NAME_TAKEN
+                                                                      : KORVANE_ERROR_SYSTEM;
+  }
+  DWORD outSize = 0;
+  if (GetNamedPipeInfo(pipe_, nullptr, &outSize, nullptr, nullptr)) grantedOutBuffer_ = outSize;
+  error_ = 0;
+  return Listen() ? KORVANE_OK : KORVANE_ERROR_SYSTEM;
+}
+
+bool PipeEndpoint::Listen() {
+  for (int attempt = 0; attempt < kListenAttempts; ++attempt) {
+    Rearm(&readOverlapped_);
+    const BOOL done = ConnectNamedPipe(pipe_, &readOverlapped_);
+    const DWORD error = GetLastError();
+    if (done || error == ERROR_PIPE_CONNECTED) {
+      state_ = State::kConnected;
+      return true;
+    }
+    if (error == ERROR_IO_PENDING) {
+      state_ = State::kListening;
+      readPending_ = true;
+      return true;
+    }
+    error_ = error;
+    if (error != ERROR_NO_DATA) break;
+    DisconnectNamedPipe(pipe_);
+  }
+  state_ = State::kClosed;
+  return false;
+}
+
+bool PipeEndpoint::CancelPending() {
+  if (!readPending_ && !writePending_) return true;
+  CancelIo(pipe_);
+  bool ended = true;
+  DWORD count = 0;
+  if (readPending_) {
+    ended = WaitForSingleObject(readOverlapped_.hEvent, kCancelWaitMs) == WAIT_OBJECT_0 &&
+            (GetOverlappedResult(pipe_, &readOverlapped_, &count, FALSE) ||
+             GetLastError() != ERROR_IO_INCOMPLETE);
+    readPending_ = !ended;
+  }
+  if (writePending_) {
+    const bool writeEnded =
+        WaitForSingleObject(writeOverlapped_.hEvent, kCancelWaitMs) == WAIT_OBJECT_0 &&
+        (GetOverlappedResult(pipe_, &writeOverlapped_, &count, FALSE) ||
+         GetLastError() != ERROR_IO_INCOMPLETE);
+    writePending_ = !writeEnded;
+    ended = ended && writeEnded;
+  }
+  return ended;
+}
+
+bool PipeEndpoint::Relisten() {
+  if (state_ == State::kClosed) return false;
+  if (!CancelPending()) {
+    state_ = State::kClosed;
+    return false;
+  }
+  // Disconnect rather than only close: under Wine a client whose server
+  // only closed its handle can still query the pipe, and would take the
+  // dead link for a live one.
+  DisconnectNamedPipe(pipe_);
+  return Listen();
+}
+
+bool PipeEndpoint::Destroy() {
+  bool ended = true;
+  if (pipe_ != INVALID_HANDLE_VALUE) {
+    ended = CancelPending();
+    if (state_ == State::kConnected) DisconnectNamedPipe(pipe_);
+    CloseHandle(pipe_);
+    pipe_ = INVALID_HANDLE_VALUE;
+  }
+  state_ = State::kClosed;
+  // An operation that has not ended still names these events.
+  if (ended) {
+    if (readOverlapped_.hEvent != nullptr) CloseHandle(readOverlapped_.hEvent);
+    if (writeOverlapped_.hEvent != nullptr) CloseHandle(writeOverlapped_.hEvent);
+    readOverlapped_.hEvent = nullptr;
+    writeOverlapped_.hEvent = nullptr;
+  }
+  return ended;
+}
+
+bool PipeEndpoint::StartRead(uint8_t* buffer, DWORD size) {
+  Rearm(&readOverlapped_);
+  if (!ReadFile(pipe_, buffer, size, nullptr, &readOverlapped_) &&
+      GetLastError() != ERROR_IO_PENDING) {
+    error_ = GetLastError();
+    return false;
+  }
+  // The event is set when it ends, also when it ended at once.
+  readPending_ = true;
+  return true;
+}
+
+bool PipeEndpoint::StartWrite(const uint8_t* data, DWORD size) {
+  Rearm(&writeOverlapped_);
+  if (!WriteFile(pipe_, data, size, nullptr, &writeOverlapped_) &&
+      GetLastError() != ERROR_IO_PENDING) {
+    error_ = GetLastError();
+    return false;
+  }
+  writePending_ = true;
+  return true;
+}
+
+PipeCheck PipeEndpoint::CheckRead(DWORD* count) {
+  *count = 0;
+  if (!readPending_) return PipeCheck::kNothing;
+  if (GetOverlappedResult(pipe_, &readOverlapped_, count, FALSE)) {
+    readPending_ = false;
+    if (state_ == State::kListening) {
+      state_ = State::kConnected;
+      return PipeCheck::kConnected;
+    }
+    return PipeCheck::kDone;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_IO_INCOMPLETE) return PipeCheck::kNothing;
+  readPending_ = false;
+  if (state_ == State::kListening && error == ERROR_PIPE_CONNECTED) {
+    state_ = State::kConnected;
+    return PipeCheck::kConnected;
+  }
+  // Broken pipe or no data: the display has closed its end.
+  error_ = error;
+  return PipeCheck::kLost;
+}
+
+PipeCheck PipeEndpoint::CheckWrite() {
+  if (!writePending_) return PipeCheck::kNothing;
+  DWORD count = 0;
+  if (GetOverlappedResult(pipe_, &writeOverlapped_, &count, FALSE)) {
+    writePending_ = false;
+    return PipeCheck::kDone;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_IO_INCOMPLETE) return PipeCheck::kNothing;
+  writePending_ = false;
+  error_ = error;
+  return PipeCheck::kLost;
+}
