@@ -136,6 +136,10 @@ bool KorvaneProcess::ChooseFromTrayMenu(int position) {
   return true;
 }
 
+bool KorvaneProcess::ShowsMessageBox() {
+  return FindWindowOf(process_.dwProcessId, 0, "#32770") != nullptr;
+}
+
 int KorvaneProcess::WaitExit(DWORD timeoutMs) {
   DWORD code = STILL_ACTIVE;
   WaitFor(timeoutMs, [&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; });

@@ -34,6 +34,8 @@ class KorvaneProcess {
   // icon, then the keyboard in the menu. position counts from 0, separators
   // included.
   bool ChooseFromTrayMenu(int position);
+  // Whether one of the program's message boxes (an error report, say) is open.
+  bool ShowsMessageBox();
   // Waits for the program to end; its exit code, or -1 when it still runs.
   int WaitExit(DWORD timeoutMs);
 
