@@ -117,6 +117,9 @@ extern "C" {
 #define KORVANE_CALL
 #endif
 
+/* The version of this header and of the library built from it. */
+#define KORVANE_PEER_VERSION "1.1"
+
 /* The screen: 24 rows, 80 or 132 columns; rows and columns count from 1. */
 #define KORVANE_ROWS 24
 #define KORVANE_NARROW_COLUMNS 80
@@ -168,7 +171,8 @@ typedef struct korvane_stats {
   unsigned int out_buffer;    /* the pipe's out-buffer size, as the system reports it */
 } korvane_stats;
 
-/* The library's version, "MAJOR.MINOR". */
+/* The library's version, "MAJOR.MINOR": KORVANE_PEER_VERSION as it was
+ * built, which may differ from the header a program was compiled with. */
 KORVANE_API const char* KORVANE_CALL korvane_version(void);
 
 /* A short English text for a status code, e.g. "the pipe name is already

@@ -20,7 +20,7 @@ constexpr const char* kDefaultPipeName = "\\\\.\\pipe\\korvane";
 extern "C" {
 
 const char* KORVANE_CALL korvane_version(void) {
-  return "1.1";
+  return KORVANE_PEER_VERSION;
 }
 
 const char* KORVANE_CALL korvane_status_text(int status) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "korvane_peer.h"
+#include "korvane_version.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ TEST(Dll, ServesADisplayThroughPointersLookedUpByName) {
               "korvane_wait");
   auto upToDate = library.Find<int KORVANE_CALL(const korvane_peer*)>("korvane_up_to_date");
   ASSERT_TRUE(version && open && close && put && fill && cell && present && wait && upToDate);
-  EXPECT_STREQ(version(), "1.1");
+  // The library is versioned with the programs.
+  EXPECT_STREQ(version(), KORVANE_VERSION_TEXT);
 
   korvane_peer* peer = nullptr;
   const char* pipe = "\\\\.\\pipe\\korvane-dll-test";
