@@ -20,6 +20,8 @@ bool PeerLink::Close() {
 }
 
 void PeerLink::Push(const korvane_event& event) {
+  // Reads are started only with kReadRoom free, so this never drops.
+  if (queued_ == kQueueCapacity) return;
   queue_[(head_ + queued_) % kQueueCapacity] = event;
   ++queued_;
 }
@@ -67,7 +69,7 @@ void PeerLink::OnLost(DWORD error) {
 void PeerLink::StartRead() {
   // Read only what the queue can take whole, so that no key is ever lost;
   // meanwhile the keys wait in the pipe.
-  if (QueueRoom() < KeyReader::OutputRoom(kReadBytes) + 2) return;
+  if (QueueRoom() < kReadRoom) return;
   if (!pipe_.StartRead(readBuffer_, sizeof readBuffer_)) OnLost(pipe_.error());
 }
 

@@ -49,9 +49,11 @@ class PeerLink {
 
  private:
   static constexpr int32_t kReadBytes = 64;
-  // Room for the keys of one read, what a key reader may hand back with
-  // them, and the link's own events.
-  static constexpr int32_t kQueueCapacity = 2 * kReadBytes;
+  // What may be pushed after a read is started: the keys of that read with
+  // the held bytes before them, then a lost link's held bytes, its
+  // disconnection and the next display's connection.
+  static constexpr int32_t kReadRoom = peer_library::KeyReader::OutputRoom(kReadBytes) + 2 + 2;
+  static constexpr int32_t kQueueCapacity = 2 * kReadRoom;
 
   void Harvest();
   void OnConnected();
