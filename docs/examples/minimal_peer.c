@@ -1,9 +1,16 @@
-/* minimal_peer.c: the smallest correct peer for Korvane, in plain C.
+/* minimal_peer.c: the smallest correct peer for Korvane, in plain C, on the
+   raw pipe. (The peer library, korvane_peer.h, does all of this for you.)
 
    It serves the pipe \\.\pipe\korvane, draws one screen with the four
    sequences, and prints in hex every key the display sends, one display
    after another, until Ctrl+C. Typing 1 or 8 in Korvane redraws the screen
    at 132 or 80 columns.
+
+   One thread and plain blocking calls are enough for a peer that only
+   answers keys. The pipe's out-buffer is 0 bytes, so each write ends only
+   when the display has read it: the peer never runs ahead of the display,
+   and the keys typed meanwhile wait in the pipe's in-buffer. A write or a
+   read that fails means the display has gone: the peer waits for the next.
 
    Build with mingw-w64:  i686-w64-mingw32-gcc -O2 -o minimal_peer.exe minimal_peer.c -ladvapi32
    or with Visual C++:    cl minimal_peer.c advapi32.lib
@@ -34,21 +41,58 @@ static PSECURITY_DESCRIPTOR UserOnlyDescriptor(void) {
   return descriptor;
 }
 
+/* One small write. It ends when the display has read every byte, and fails
+   when the display has gone. */
 static BOOL Send(HANDLE pipe, const char *bytes) {
-  DWORD written;
-  return WriteFile(pipe, bytes, (DWORD)strlen(bytes), &written, NULL) && written == strlen(bytes);
+  DWORD length = (DWORD)strlen(bytes), written;
+  return WriteFile(pipe, bytes, length, &written, NULL) && written == length;
 }
 
 /* The width, a clear, then every line placed with a cursor move: Korvane
-   has no line breaks, and the clear leaves the cursor where it was. */
-static void DrawScreen(HANDLE pipe, int columns) {
-  Send(pipe, columns == 132 ? "\033[?3h" : "\033[?3l");
-  Send(pipe, "\033[2J");
-  Send(pipe, "\033[1;1HKorvane minimal peer");
-  Send(pipe, "\033[3;1HType here: the keys show in the peer's console.");
-  Send(pipe, "\033[4;1HType 1 for 132 columns, 8 for 80.");
-  Send(pipe, columns == 132 ? "\033[24;1H132 columns" : "\033[24;1H80 columns");
-  Send(pipe, "\033[6;1H");
+   has no line breaks, and the clear leaves the cursor where it was. The
+   cursor, a blinking underscore, is parked at the start of a blank row. */
+static BOOL DrawScreen(HANDLE pipe, int columns) {
+  return Send(pipe, columns == 132 ? "\033[?3h" : "\033[?3l") && Send(pipe, "\033[2J") &&
+         Send(pipe, "\033[1;1HKorvane minimal peer") &&
+         Send(pipe, "\033[3;1HType here: the keys show in the peer's console.") &&
+         Send(pipe, "\033[4;1HType 1 for 132 columns, 8 for 80.") &&
+         Send(pipe, columns == 132 ? "\033[24;1H132 columns" : "\033[24;1H80 columns") &&
+         Send(pipe, "\033[6;1H");
+}
+
+/* How many bytes the key at the start of `bytes` takes. ESC [ and one of
+   5 6 A B C D is Page Up, Page Down or an arrow, three bytes; any other byte
+   is a key of its own (ESC alone is the Escape key). 0 when the bytes end
+   inside what may be a three-byte key and `more` bytes are waiting. */
+static DWORD KeyLength(const unsigned char *bytes, DWORD count, BOOL more) {
+  if (bytes[0] != 0x1B || (count >= 2 && bytes[1] != '[')) return 1;
+  if (count < 3) return more ? 0 : 1;
+  return memchr("56ABCD", bytes[2], 6) ? 3 : 1;
+}
+
+/* Serves one display until it goes. A read may bring several keys, and may
+   end inside one: its start is kept for the next read. */
+static void Serve(HANDLE pipe) {
+  unsigned char keys[64];
+  DWORD kept = 0, got, waiting, i, length, j;
+  if (!DrawScreen(pipe, 80)) return;
+  while (ReadFile(pipe, keys + kept, sizeof keys - kept, &got, NULL)) {
+    BOOL more = PeekNamedPipe(pipe, NULL, 0, NULL, &waiting, NULL) && waiting > 0;
+    int columns = 0; /* the last 1 or 8: only the newest screen is drawn */
+    got += kept;
+    for (i = 0; i < got; i += length) {
+      length = KeyLength(keys + i, got - i, more);
+      if (length == 0) break;
+      printf("key:");
+      for (j = 0; j < length; ++j) printf(" %02X", keys[i + j]);
+      printf("\n");
+      if (length == 1 && (keys[i] == '1' || keys[i] == '8')) columns = keys[i] == '1' ? 132 : 80;
+    }
+    kept = got - i;
+    memmove(keys, keys + i, kept);
+    fflush(stdout);
+    if (columns != 0 && !DrawScreen(pipe, columns)) return;
+  }
 }
 
 int main(void) {
@@ -59,11 +103,12 @@ int main(void) {
     return 1;
   }
   /* The first instance only, so that nobody else can serve the name beside
-     us; one display at a time; local clients only; a byte stream. */
+     us; one display at a time; local clients only; a byte stream; no
+     out-buffer, 512 bytes of in-buffer for the keys. */
   pipe = CreateNamedPipeA(PIPE_NAME, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
                           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
                               PIPE_REJECT_REMOTE_CLIENTS,
-                          1, 4096, 4096, 0, &security);
+                          1, 0, 512, 0, &security);
   LocalFree(security.lpSecurityDescriptor);
   if (pipe == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError(); /* Windows says access denied, Wine busy */
@@ -74,8 +119,6 @@ int main(void) {
     return 1;
   }
   for (;;) {
-    unsigned char keys[64];
-    DWORD got, i;
     printf("waiting for Korvane on %s\n", PIPE_NAME);
     fflush(stdout);
     if (!ConnectNamedPipe(pipe, NULL)) {
@@ -90,17 +133,9 @@ int main(void) {
       }
     }
     printf("display connected\n");
-    DrawScreen(pipe, 80);
-    /* The screen is small enough for the pipe's buffer, so these writes do
-       not wait for the display. A read fails when the display goes. */
-    while (ReadFile(pipe, keys, sizeof keys, &got, NULL)) {
-      printf("key:");
-      for (i = 0; i < got; ++i) printf(" %02X", keys[i]);
-      printf("\n");
-      fflush(stdout);
-      if (got == 1 && (keys[0] == '1' || keys[0] == '8')) DrawScreen(pipe, keys[0] == '1' ? 132 : 80);
-    }
-    printf("display left\n");
+    fflush(stdout);
+    Serve(pipe);
+    printf("display left (error %lu)\n", GetLastError());
     DisconnectNamedPipe(pipe);
   }
 }
