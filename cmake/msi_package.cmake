@@ -9,20 +9,64 @@ list(SORT staged)
 # wixl takes file names relative to the folder it runs in: the top of
 # CPack's work folder here.
 file(RELATIVE_PATH stage ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_TEMPORARY_DIRECTORY})
+# The top folder's files, then each subfolder (one level, no deeper) as a
+# <Directory> of its own under INSTALLDIR. Each file's component is kept by
+# a value under HKCU, as a per-user install wants, named for the file's path;
+# each subfolder has a component of its own that removes it on uninstall, as
+# InstallFolder does the top folder (cmake/korvane.wxs.in).
 set(KORVANE_MSI_FILES "")
 set(KORVANE_MSI_COMPONENT_REFS "")
-set(n 0)
+set(top_files "")
+set(folders "")
 foreach(file IN LISTS staged)
-  if(file MATCHES "/")
-    message(FATAL_ERROR "msi_package: ${file}: the installer holds one folder only")
+  if(file MATCHES "/.*/")
+    message(FATAL_ERROR "msi_package: ${file}: the installer holds one level of subfolders only")
+  elseif(file MATCHES "^([^/]+)/")
+    list(APPEND folders ${CMAKE_MATCH_1})
+  else()
+    list(APPEND top_files ${file})
   endif()
-  math(EXPR n "${n} + 1")
+endforeach()
+list(REMOVE_DUPLICATES folders)
+
+set(n 0)
+function(add_file_components indent)
+  foreach(file IN LISTS ARGN)
+    math(EXPR n "${n} + 1")
+    string(REPLACE "/" "\\" value_name "${file}")
+    get_filename_component(name "${file}" NAME)
+    string(APPEND KORVANE_MSI_FILES
+      "${indent}<Component Id=\"File${n}\" Guid=\"*\">\n"
+      "${indent}  <File Id=\"File${n}\" Name=\"${name}\" Source=\"${stage}/${file}\"/>\n"
+      "${indent}  <RegistryValue Root=\"HKCU\" Key=\"Software\\Korvane\" Name=\"${value_name}\" Type=\"integer\" Value=\"1\" KeyPath=\"yes\"/>\n"
+      "${indent}</Component>\n")
+    string(APPEND KORVANE_MSI_COMPONENT_REFS "      <ComponentRef Id=\"File${n}\"/>\n")
+  endforeach()
+  set(n ${n} PARENT_SCOPE)
+  set(KORVANE_MSI_FILES "${KORVANE_MSI_FILES}" PARENT_SCOPE)
+  set(KORVANE_MSI_COMPONENT_REFS "${KORVANE_MSI_COMPONENT_REFS}" PARENT_SCOPE)
+endfunction()
+
+add_file_components("            " ${top_files})
+set(f 0)
+foreach(folder IN LISTS folders)
+  math(EXPR f "${f} + 1")
+  set(folder_files "")
+  foreach(file IN LISTS staged)
+    string(FIND "${file}" "${folder}/" at)
+    if(at EQUAL 0)
+      list(APPEND folder_files ${file})
+    endif()
+  endforeach()
   string(APPEND KORVANE_MSI_FILES
-    "            <Component Id=\"File${n}\" Guid=\"*\">\n"
-    "              <File Id=\"File${n}\" Name=\"${file}\" Source=\"${stage}/${file}\"/>\n"
-    "              <RegistryValue Root=\"HKCU\" Key=\"Software\\Korvane\" Name=\"${file}\" Type=\"integer\" Value=\"1\" KeyPath=\"yes\"/>\n"
-    "            </Component>\n")
-  string(APPEND KORVANE_MSI_COMPONENT_REFS "      <ComponentRef Id=\"File${n}\"/>\n")
+    "            <Directory Id=\"Folder${f}\" Name=\"${folder}\">\n"
+    "              <Component Id=\"Folder${f}\" Guid=\"*\">\n"
+    "                <RegistryValue Root=\"HKCU\" Key=\"Software\\Korvane\" Name=\"Folder ${folder}\" Type=\"string\" Value=\"[Folder${f}]\" KeyPath=\"yes\"/>\n"
+    "                <RemoveFolder Id=\"RemoveFolder${f}\" On=\"uninstall\"/>\n"
+    "              </Component>\n")
+  string(APPEND KORVANE_MSI_COMPONENT_REFS "      <ComponentRef Id=\"Folder${f}\"/>\n")
+  add_file_components("              " ${folder_files})
+  string(APPEND KORVANE_MSI_FILES "            </Directory>\n")
 endforeach()
 if(n EQUAL 0)
   message(FATAL_ERROR "msi_package: nothing staged in ${CPACK_TEMPORARY_DIRECTORY}")

@@ -1,21 +1,34 @@
 # What Windows users get, installed by install() and packed by CPack
 # (`make dist`, or `cpack --preset windows`): the two programs, the README
-# for Windows users, the peer protocol and its example peer, the text files
-# with CR LF line ends. The zip comes from CPack's ZIP generator, the MSI from
-# wixl, run by CPack's External generator (cmake/msi_package.cmake).
+# for Windows users, the peer protocol and its example peer; and in the
+# folder developer, the peer library (its header, the static library, the
+# DLL and its import library), both examples and a README on building them.
+# The text files have CR LF line ends. The zip comes from CPack's ZIP
+# generator, the MSI from wixl, run by CPack's External generator
+# (cmake/msi_package.cmake).
 set(windows_text ${CMAKE_BINARY_DIR}/windows-text)
 set(windows_text_files ${windows_text}/README.txt ${windows_text}/peer-protocol.txt
   ${windows_text}/minimal_peer.c)
-add_custom_command(OUTPUT ${windows_text_files}
+set(developer_text_files ${windows_text}/developer/README.txt
+  ${windows_text}/developer/korvane_peer.h ${windows_text}/developer/minimal_peer.c
+  ${windows_text}/developer/monitor.c)
+add_custom_command(OUTPUT ${windows_text_files} ${developer_text_files}
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/windows_text.py ${CMAKE_SOURCE_DIR} ${windows_text}
     ${PROJECT_VERSION}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/windows_text.py ${CMAKE_SOURCE_DIR}/docs/README-windows.txt
     ${CMAKE_SOURCE_DIR}/docs/peer-protocol.md ${CMAKE_SOURCE_DIR}/docs/examples/minimal_peer.c
+    ${CMAKE_SOURCE_DIR}/docs/README-developer.txt ${CMAKE_SOURCE_DIR}/peer_library/korvane_peer.h
+    ${CMAKE_SOURCE_DIR}/docs/examples/monitor.c
   COMMENT "Text files for Windows users")
-add_custom_target(korvane_windows_text ALL DEPENDS ${windows_text_files})
+add_custom_target(korvane_windows_text ALL DEPENDS ${windows_text_files} ${developer_text_files})
 
 install(TARGETS korvane korvane-peer RUNTIME DESTINATION .)
 install(FILES ${windows_text_files} DESTINATION .)
+# The libraries as the build made them; the DLL's import library is its
+# ARCHIVE part.
+install(TARGETS korvane_peer_static ARCHIVE DESTINATION developer)
+install(TARGETS korvane_peer_dll RUNTIME DESTINATION developer ARCHIVE DESTINATION developer)
+install(FILES ${developer_text_files} DESTINATION developer)
 
 set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR "Korvane developers")

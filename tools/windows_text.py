@@ -2,7 +2,10 @@
 """Writes the text files that Windows users get beside the programs, with
 CR LF line ends: README.txt (docs/README-windows.txt with the version put
 in), peer-protocol.txt (docs/peer-protocol.md as plain text, so that it reads
-well in Notepad) and minimal_peer.c.
+well in Notepad) and minimal_peer.c; and in developer/, for those who write
+a peer on the peer library, its README.txt (docs/README-developer.txt with
+the version put in), korvane_peer.h and both examples, minimal_peer.c and
+monitor.c.
 
     windows_text.py SOURCE_DIR OUT_DIR VERSION
 """
@@ -107,6 +110,14 @@ def main():
     write_crlf(os.path.join(out, "peer-protocol.txt"),
                markdown_to_text(read("docs/peer-protocol.md")))
     write_crlf(os.path.join(out, "minimal_peer.c"), read("docs/examples/minimal_peer.c"))
+
+    developer = os.path.join(out, "developer")
+    os.makedirs(developer, exist_ok=True)
+    write_crlf(os.path.join(developer, "README.txt"),
+               with_version(read("docs/README-developer.txt"), version))
+    for name in ("peer_library/korvane_peer.h", "docs/examples/minimal_peer.c",
+                 "docs/examples/monitor.c"):
+        write_crlf(os.path.join(developer, os.path.basename(name)), read(name))
 
 
 if __name__ == "__main__":

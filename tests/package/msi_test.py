@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The MSI installer under Wine, as a user without administrator rights uses
 it: a quiet install with every feature, the files and both shortcuts where
-Windows users expect them, the installed korvane.exe showing the installed
-demo peer, then a quiet uninstall that leaves nothing behind.
+Windows users expect them (the peer library and the examples in the folder
+developer), the installed korvane.exe showing the installed demo peer, then a
+quiet uninstall that leaves nothing behind, the developer folder included;
+and, read from the MSI's tables, what Windows asks of a per-user install for
+that: each folder removed on uninstall, each component kept under HKCU.
 
     msi_test.py PACKAGE_DIR BUILD_DIR
 
@@ -22,6 +25,8 @@ PACKAGES, BUILD = sys.argv[1], sys.argv[2]
 PROBE = os.path.join(BUILD, "korvane-probe.exe")
 SHIPPED = ["README.txt", "korvane-peer.exe", "korvane.exe", "minimal_peer.c",
            "peer-protocol.txt"]
+DEVELOPER = ["README.txt", "korvane_peer.dll", "korvane_peer.h", "libkorvane_peer.a",
+             "libkorvane_peer.dll.a", "minimal_peer.c", "monitor.c"]
 
 
 def wine(*args, timeout=120):
@@ -79,6 +84,7 @@ class Installer(unittest.TestCase):
     def setUpClass(cls):
         msis = glob.glob(os.path.join(PACKAGES, "korvane-*-win32.msi"))
         assert len(msis) == 1, msis
+        cls.msi_path = msis[0]
         cls.msi = "Z:" + msis[0].replace("/", "\\")
         cls.drive = os.path.join(os.environ["WINEPREFIX"], "drive_c")
         cls.programs = os.path.join(folder("LOCALAPPDATA"), "Programs", "Korvane")
@@ -100,9 +106,15 @@ class Installer(unittest.TestCase):
         # The install is seen in the registry, so the check after it can fail.
         self.assertGreater(len(registry_mentions()), len(registry_before))
 
-        # The files, as the zip has them, in the user's programs folder.
-        self.assertEqual(sorted(os.listdir(self.programs)), sorted(SHIPPED))
-        for name in SHIPPED:
+        # The files, as the zip has them, in the user's programs folder, and
+        # the developer's files in its folder developer.
+        self.assertEqual(sorted(os.listdir(self.programs)), sorted(SHIPPED + ["developer"]))
+        developer = os.path.join(self.programs, "developer")
+        self.assertTrue(os.path.isdir(developer), developer)
+        self.assertEqual(sorted(os.listdir(developer)), sorted(DEVELOPER))
+        everything = SHIPPED + [os.path.join("developer", n) for n in DEVELOPER]
+        self.assertEqual(files_under(self.programs), set(everything))
+        for name in everything:
             with open(os.path.join(self.programs, name), "rb") as a, \
                  open(os.path.join(self.staged, name), "rb") as b:
                 self.assertEqual(a.read(), b.read(), name)
@@ -144,9 +156,46 @@ class Installer(unittest.TestCase):
         done = wine("msiexec", "/x", self.msi, "/qn")
         self.assertEqual(done.returncode, 0, done)
         installed[0] = False
+        self.assertFalse(os.path.exists(developer))
         self.assertFalse(os.path.exists(self.programs))
         self.assertEqual(files_under(self.drive) - files_before, set(), "files left behind")
         self.assertEqual(registry_mentions(), registry_before, "registry entries left behind")
+
+    def test_every_folder_in_the_profile_is_removed_on_uninstall_and_kept_under_hkcu(self):
+        # What Windows Installer asks of a per-user install, read from the
+        # MSI's tables (Wine's msiexec removes empty folders without it, so
+        # the install above cannot show it): each folder it makes in the
+        # profile has a RemoveFolder entry run on uninstall, and each of its
+        # components there has an HKCU value as its key path.
+        def table(name):
+            done = subprocess.run(["msiinfo", "export", self.msi_path, name],
+                                  capture_output=True, text=True, check=True)
+            return [line.split("\t") for line in done.stdout.splitlines()[3:] if line]
+        # Directory: Directory, Directory_Parent, DefaultDir.
+        directories = table("Directory")
+        parents = {row[0]: row[1] for row in directories}
+        names = {row[0]: row[2].split("|")[-1] for row in directories}
+
+        def in_profile(directory):
+            while directory:
+                if directory == "LocalAppDataFolder":
+                    return True
+                directory = parents.get(directory)
+            return False
+        made = {d for d in parents if in_profile(d) and d != "LocalAppDataFolder"}
+        self.assertIn("INSTALLDIR", made)
+        self.assertEqual([names[d] for d, parent in parents.items() if parent == "INSTALLDIR"],
+                         ["developer"])
+        # RemoveFile: FileKey, Component_, FileName, DirProperty, InstallMode.
+        removed = {row[3] for row in table("RemoveFile")
+                   if row[2] == "" and int(row[4]) & 2}
+        self.assertEqual(made - removed, set(), "folders not removed on uninstall")
+        # Component: Component, ComponentId, Directory_, Attributes, Condition, KeyPath.
+        # Registry: Registry, Root, Key, Name, Value, Component_ (Root 1 is HKCU).
+        hkcu = {row[0] for row in table("Registry") if row[1] == "1"}
+        for row in table("Component"):
+            if row[2] in made:
+                self.assertIn(row[5], hkcu, f"{row[0]}: its key path is not an HKCU value")
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Signing as `make dist SIGN_CERT=... SIGN_KEY=...` does it, with a throwaway
-# self-signed certificate: both programs, in the zip and in the installer,
-# and the installer itself must carry a signature that osslsigncode verifies
-# against that certificate; the unsigned build's program must not.
+# self-signed certificate: both programs and the peer library's DLL, in the
+# zip and in the installer, and the installer itself must carry a signature
+# that osslsigncode verifies against that certificate; the unsigned build's
+# program and DLL must not.
 #   sign_test.sh BUILD_DIR WORK_DIR
 set -u
 build=${1:?usage: sign_test.sh BUILD_DIR WORK_DIR}
@@ -23,8 +24,9 @@ mkdir -p "$work/msi-files"
 verify() {
   osslsigncode verify -CAfile "$work/cert.pem" -in "$1" >"$work/verify.log" 2>&1
 }
-signed=("$work"/packages/*.msi "$work/packages/staged/korvane.exe" "$work/packages/staged/korvane-peer.exe")
-for exe in korvane.exe korvane-peer.exe; do
+signed=("$work"/packages/*.msi "$work/packages/staged/korvane.exe" "$work/packages/staged/korvane-peer.exe"
+  "$work/packages/staged/developer/korvane_peer.dll")
+for exe in korvane.exe korvane-peer.exe korvane_peer.dll; do
   found=$(find "$work/msi-files" -name "$exe")
   [ -n "$found" ] || { echo "FAIL: no $exe in the installer"; fail=1; }
   signed+=($found)
@@ -36,9 +38,17 @@ for file in "${signed[@]}"; do
     echo "FAIL: $file does not verify:"; cat "$work/verify.log"; fail=1
   fi
 done
-if verify "$build/korvane.exe"; then
-  echo "FAIL: the unsigned build's korvane.exe verifies: the check proves nothing"; fail=1
-fi
+for built in korvane.exe korvane_peer.dll; do
+  if verify "$build/$built"; then
+    echo "FAIL: the unsigned build's $built verifies: the check proves nothing"; fail=1
+  fi
+done
 # Signed, the programs are still the programs the build made, and run.
 "$here/../check-exe.sh" "$work/packages/staged/korvane.exe" >/dev/null || { echo "FAIL: signed korvane.exe"; fail=1; }
+# Signed, the DLL is the one the build made with a signature added: without
+# it, byte for byte the built DLL.
+osslsigncode remove-signature -in "$work/packages/staged/developer/korvane_peer.dll" \
+  -out "$work/unsigned.dll" >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail=1; }
+cmp -s "$work/unsigned.dll" "$build/korvane_peer.dll" \
+  || { echo "FAIL: the signed korvane_peer.dll is not the built one with a signature"; fail=1; }
 exit $fail

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The zip for Windows users: its name carries the version, it holds one
-folder of that name with both programs and the three text files, the text
-files have CR LF line ends and stand on their own, and both programs are the
-32-bit Windows programs that the build made.
+folder of that name with both programs and the three text files, and in it
+the folder developer with the peer library and both examples; the text
+files have CR LF line ends and stand on their own, both programs are the
+32-bit Windows programs that the build made, and the library's files are the
+ones the build made.
 
     zip_test.py PACKAGE_DIR BUILD_DIR VERSION SOURCE_DIR
 """
 
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 
@@ -18,6 +22,14 @@ PACKAGES, BUILD, VERSION, SOURCE = sys.argv[1:5]
 NAME = f"korvane-{VERSION}-win32"
 TEXT = ["README.txt", "minimal_peer.c", "peer-protocol.txt"]
 PROGRAMS = ["korvane.exe", "korvane-peer.exe"]
+# The developer folder: text made from the sources, and the libraries as built.
+DEVELOPER_TEXT = {"developer/README.txt": None,
+                  "developer/korvane_peer.h": "peer_library/korvane_peer.h",
+                  "developer/minimal_peer.c": "docs/examples/minimal_peer.c",
+                  "developer/monitor.c": "docs/examples/monitor.c"}
+LIBRARIES = {"developer/libkorvane_peer.a": "libkorvane_peer.a",
+             "developer/korvane_peer.dll": "korvane_peer.dll",
+             "developer/libkorvane_peer.dll.a": "libkorvane_peer.dll.a"}
 
 
 class Zip(unittest.TestCase):
@@ -31,12 +43,13 @@ class Zip(unittest.TestCase):
 
     def test_holds_the_programs_and_the_text_in_one_folder_named_for_the_version(self):
         names = sorted(n for n in self.zip.namelist() if not n.endswith("/"))
-        self.assertEqual(names, sorted(f"{NAME}/{n}" for n in PROGRAMS + TEXT))
+        self.assertEqual(names, sorted(f"{NAME}/{n}" for n in
+                                       PROGRAMS + TEXT + list(DEVELOPER_TEXT) + list(LIBRARIES)))
         self.assertEqual(sorted(os.listdir(PACKAGES)),
                          sorted([NAME + ".msi", NAME + ".zip", "cpack.log", "staged"]))
 
     def test_text_files_have_cr_lf_line_ends_and_plain_ascii(self):
-        for name in TEXT:
+        for name in TEXT + list(DEVELOPER_TEXT):
             data = self.read(name)
             self.assertTrue(data.endswith(b"\r\n"), name)
             self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), f"{name}: a bare LF")
@@ -58,6 +71,89 @@ class Zip(unittest.TestCase):
         # The example is the one the tests build and run.
         with open(os.path.join(SOURCE, "docs/examples/minimal_peer.c"), "rb") as f:
             self.assertEqual(self.read("minimal_peer.c"), f.read().replace(b"\n", b"\r\n"))
+
+    def test_developer_folder_holds_the_sources_as_windows_text(self):
+        for name, source in DEVELOPER_TEXT.items():
+            if source:
+                with open(os.path.join(SOURCE, source), "rb") as f:
+                    self.assertEqual(self.read(name), f.read().replace(b"\n", b"\r\n"), name)
+        # Both copies of the example are the same file.
+        self.assertEqual(self.read("developer/minimal_peer.c"), self.read("minimal_peer.c"))
+
+    def test_developer_readme_names_what_the_folder_holds(self):
+        readme = self.read("developer/README.txt").decode()
+        self.assertIn(f"Korvane {VERSION}:", readme)
+        self.assertNotIn("@VERSION@", readme)
+        for name in list(DEVELOPER_TEXT) + list(LIBRARIES):
+            if name != "developer/README.txt":
+                self.assertIn(os.path.basename(name), readme, name)
+        # The way in through the DLL names the define that the header reads.
+        self.assertIn("KORVANE_PEER_DLL", readme)
+        self.assertIn("KORVANE_PEER_DLL", self.read("developer/korvane_peer.h").decode())
+        # The users' README points developers at the folder.
+        self.assertIn("developer\\", self.read("README.txt").decode())
+
+    def test_developer_readme_builds_each_example_as_it_says(self):
+        # Each run of command lines in the README, as a developer types them,
+        # in a fresh copy of the folder (with the library's sources beside it,
+        # as the README asks for the way through the sources).
+        ways, run = [], []
+        for line in self.read("developer/README.txt").decode().split("\r\n"):
+            if line.startswith("    i686-w64-mingw32-"):
+                run.append(line.strip())
+            elif run:
+                ways.append(run)
+                run = []
+        if run:
+            ways.append(run)
+        links = {}
+        for n, commands in enumerate(ways):
+            with tempfile.TemporaryDirectory() as work:
+                folder = os.path.join(work, "developer")
+                os.makedirs(folder)
+                for name in list(DEVELOPER_TEXT) + list(LIBRARIES):
+                    with open(os.path.join(work, name), "wb") as f:
+                        f.write(self.read(name))
+                if any("peer_library/" in c for c in commands):
+                    shutil.copytree(os.path.join(SOURCE, "peer_library"),
+                                    os.path.join(folder, "peer_library"))
+                for command in commands:
+                    done = subprocess.run(["bash", "-c", command], cwd=folder,
+                                          capture_output=True, text=True)
+                    self.assertEqual(done.returncode, 0, f"{command}\n{done.stderr}")
+                built = [f for f in os.listdir(folder) if f.endswith(".exe")]
+                self.assertEqual(len(built), 1, (commands, built))
+                dump = subprocess.run(["i686-w64-mingw32-objdump", "-p",
+                                       os.path.join(folder, built[0])],
+                                      capture_output=True, text=True, check=True).stdout
+                links[n] = (built[0], "korvane_peer.dll" in re.findall(r"DLL Name: (\S+)", dump))
+        # minimal_peer.c alone, then monitor.c through the static library,
+        # the DLL and the sources: only the DLL's way needs the DLL.
+        self.assertEqual(list(links.values()),
+                         [("minimal_peer.exe", False), ("monitor.exe", False),
+                          ("monitor.exe", True), ("monitor.exe", False)])
+
+    def test_libraries_are_the_built_ones(self):
+        for name, built in LIBRARIES.items():
+            with open(os.path.join(BUILD, built), "rb") as f:
+                self.assertEqual(self.read(name), f.read(), name)
+
+    def test_dll_exports_what_the_shipped_header_declares(self):
+        header = self.read("developer/korvane_peer.h").decode()
+        declared = set(re.findall(r"KORVANE_API[^;(]*KORVANE_CALL\s+(\w+)\s*\(", header))
+        self.assertGreater(len(declared), 10, "the header's functions were not found")
+        path = os.path.join(PACKAGES, "staged", "developer", "korvane_peer.dll")
+        kind = subprocess.run(["file", "-b", path], capture_output=True, text=True).stdout
+        self.assertTrue(kind.startswith("PE32 executable (DLL)") and "Intel 80386" in kind, kind)
+        dump = subprocess.run(["i686-w64-mingw32-objdump", "-p", path], capture_output=True,
+                              text=True, check=True).stdout
+        table = dump[dump.index("[Ordinal/Name Pointer] Table"):]
+        exported = set(re.findall(r"^\s*\[\s*\d+\]\s+(\w+)$", table, re.M))
+        self.assertEqual(declared - exported, set(), "declared but not exported")
+        # A peer ships the DLL alone: it needs no compiler runtime DLL.
+        imported = {n.lower() for n in re.findall(r"DLL Name: (\S+)", dump)}
+        self.assertTrue(imported, "no imports found")
+        self.assertLessEqual(imported, {"kernel32.dll", "advapi32.dll", "msvcrt.dll"})
 
     def test_programs_are_the_built_ones(self):
         for name in PROGRAMS:
