@@ -8,9 +8,9 @@
 #include <deque>
 #include <string>
 
-#include "screen_writer.h"
+#include "korvane_peer.h"
 
-constexpr int kLineWidth = kWideColumns;  // the widest screen
+constexpr int kLineWidth = KORVANE_WIDE_COLUMNS;  // the widest screen
 constexpr int kTabWidth = 8;
 
 class LineStore {

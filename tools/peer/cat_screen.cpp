@@ -2,16 +2,14 @@
 
 #include <cstdio>
 
-#include "key_decoder.h"
-
 CatScreen::CatScreen(const LineStore* lines, int columns)
     : lines_(lines),
-      columns_(columns <= kNarrowColumns ? kNarrowColumns : kWideColumns),
+      columns_(columns <= KORVANE_NARROW_COLUMNS ? KORVANE_NARROW_COLUMNS : KORVANE_WIDE_COLUMNS),
       top_(0),
       following_(true),
       ended_(false),
       viewChanged_(true),
-      shownVersion_(0) {}
+      drawnVersion_(0) {}
 
 int64_t CatScreen::top() const {
   const int64_t lastTop = lines_->end() - kTextRows;
@@ -22,52 +20,42 @@ int64_t CatScreen::top() const {
   return top;
 }
 
-std::string CatScreen::RowText(int row) const {
-  std::string text;
-  if (row < kTextRows) {
-    const int64_t number = top() + row;
-    if (number < lines_->end()) text = lines_->Line(number);
-  } else {
-    const int64_t end = lines_->end();
-    const int64_t from = top();
-    const int64_t to = from + kTextRows < end ? from + kTextRows : end;
-    char status[160];
-    std::snprintf(status, sizeof status,
-                  "-- lines %lld-%lld of %lld%s -- PgUp PgDn Up Down scroll, g top, G end --",
-                  static_cast<long long>(end == 0 ? 0 : from + 1), static_cast<long long>(to),
-                  static_cast<long long>(end), ended_ ? ", end of input" : "");
-    text = status;
-  }
-  text.resize(static_cast<size_t>(columns_), ' ');
-  return text;
+std::string CatScreen::StatusText() const {
+  const int64_t end = lines_->end();
+  const int64_t from = top();
+  const int64_t to = from + kTextRows < end ? from + kTextRows : end;
+  char status[160];
+  std::snprintf(status, sizeof status,
+                "-- lines %lld-%lld of %lld%s -- PgUp PgDn Up Down scroll, g top, G end --",
+                static_cast<long long>(end == 0 ? 0 : from + 1), static_cast<long long>(to),
+                static_cast<long long>(end), ended_ ? ", end of input" : "");
+  return status;
 }
 
-void CatScreen::Redraw(ScreenWriter* writer) {
-  writer->SetColumns(columns_);
-  writer->Clear();
-  for (std::string& row : shown_) row.assign(static_cast<size_t>(columns_), ' ');
-  viewChanged_ = true;
-  Update(writer);
-}
-
-void CatScreen::Update(ScreenWriter* writer) {
-  for (int row = 0; row < kScreenRows; ++row) {
-    const std::string wanted = RowText(row);
-    std::string& shown = shown_[row];
-    int first = 0;
-    while (first < columns_ && wanted[first] == shown[first]) ++first;
-    if (first == columns_) continue;
-    int last = columns_ - 1;
-    while (wanted[last] == shown[last]) --last;
-    writer->TextAt(row + 1, first + 1, wanted.substr(first, last - first + 1));
-    shown = wanted;
+void CatScreen::Draw(korvane_peer* peer) {
+  korvane_set_columns(peer, columns_);
+  const int64_t from = top();
+  for (int row = 0; row < KORVANE_ROWS; ++row) {
+    std::string text;
+    if (row < kTextRows) {
+      if (from + row < lines_->end()) text = lines_->Line(from + row);
+    } else {
+      text = StatusText();
+      // The cursor waits after the status, as at a prompt, off the text rows.
+      const int after = static_cast<int>(text.size()) + 1;
+      korvane_set_cursor(peer, KORVANE_ROWS, after < columns_ ? after : columns_);
+    }
+    // Every cell of the row is drawn, so that a short line blanks a long one.
+    text.resize(static_cast<size_t>(columns_), ' ');
+    korvane_put_text(peer, row + 1, 1, text.data(), columns_);
   }
-  shownVersion_ = lines_->version();
+  korvane_present(peer);
+  drawnVersion_ = lines_->version();
   viewChanged_ = false;
 }
 
 bool CatScreen::Changed() const {
-  return viewChanged_ || shownVersion_ != lines_->version();
+  return viewChanged_ || drawnVersion_ != lines_->version();
 }
 
 void CatScreen::Scroll(int64_t lines) {
@@ -79,31 +67,26 @@ void CatScreen::Scroll(int64_t lines) {
   viewChanged_ = viewChanged_ || top() != from;
 }
 
-void CatScreen::OnKeys(const uint8_t* data, int length) {
-  Key key;
-  for (int at = 0; at < length;) {
-    at += NextKey(data + at, length - at, &key);
-    switch (key.kind) {
-      case KeyKind::kPageUp:
-        Scroll(-(kTextRows - 1));
-        break;
-      case KeyKind::kPageDown:
-        Scroll(kTextRows - 1);
-        break;
-      case KeyKind::kUp:
-        Scroll(-1);
-        break;
-      case KeyKind::kDown:
-        Scroll(1);
-        break;
-      case KeyKind::kLeft:
-      case KeyKind::kRight:
-        break;
-      case KeyKind::kCharacter:
-        if (key.bytes[0] == 'g') Scroll(lines_->first() - top());
-        if (key.bytes[0] == 'G') Scroll(lines_->end() - top());
-        break;
-    }
+void CatScreen::OnKey(const korvane_event& key) {
+  switch (key.key) {
+    case KORVANE_KEY_PAGE_UP:
+      Scroll(-(kTextRows - 1));
+      break;
+    case KORVANE_KEY_PAGE_DOWN:
+      Scroll(kTextRows - 1);
+      break;
+    case KORVANE_KEY_UP:
+      Scroll(-1);
+      break;
+    case KORVANE_KEY_DOWN:
+      Scroll(1);
+      break;
+    case KORVANE_KEY_CHARACTER:
+      if (key.character == 'g') Scroll(lines_->first() - top());
+      if (key.character == 'G') Scroll(lines_->end() - top());
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,35 +1,9 @@
-#include "key_decoder.h"
+#include "key_description.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
-
-constexpr uint8_t kEscape = 0x1B;
-
-bool SequenceKind(uint8_t final, KeyKind* kind) {
-  switch (final) {
-    case '5':
-      *kind = KeyKind::kPageUp;
-      return true;
-    case '6':
-      *kind = KeyKind::kPageDown;
-      return true;
-    case 'A':
-      *kind = KeyKind::kUp;
-      return true;
-    case 'B':
-      *kind = KeyKind::kDown;
-      return true;
-    case 'C':
-      *kind = KeyKind::kRight;
-      return true;
-    case 'D':
-      *kind = KeyKind::kLeft;
-      return true;
-    default:
-      return false;
-  }
-}
 
 std::string CharacterName(uint8_t c) {
   char name[16];
@@ -61,47 +35,38 @@ std::string CharacterName(uint8_t c) {
   return name;
 }
 
-const char* SequenceName(KeyKind kind) {
-  switch (kind) {
-    case KeyKind::kPageUp:
+const char* SequenceName(int key) {
+  switch (key) {
+    case KORVANE_KEY_PAGE_UP:
       return "Page Up";
-    case KeyKind::kPageDown:
+    case KORVANE_KEY_PAGE_DOWN:
       return "Page Down";
-    case KeyKind::kUp:
+    case KORVANE_KEY_UP:
       return "Up";
-    case KeyKind::kDown:
+    case KORVANE_KEY_DOWN:
       return "Down";
-    case KeyKind::kRight:
+    case KORVANE_KEY_RIGHT:
       return "Right";
-    case KeyKind::kLeft:
+    case KORVANE_KEY_LEFT:
       return "Left";
-    case KeyKind::kCharacter:
-      break;
+    default:
+      return "";
   }
-  return "";
 }
 
 }  // namespace
 
-int NextKey(const uint8_t* data, int length, Key* key) {
-  if (length <= 0) return 0;
-  KeyKind kind;
-  if (length >= 3 && data[0] == kEscape && data[1] == '[' && SequenceKind(data[2], &kind)) {
-    *key = {kind, {data[0], data[1], data[2]}, 3};
-    return 3;
-  }
-  *key = {KeyKind::kCharacter, {data[0], 0, 0}, 1};
-  return 1;
-}
-
-std::string DescribeKey(const Key& key) {
+std::string DescribeKey(const korvane_event& key) {
   std::string text;
   char hex[8];
-  for (int i = 0; i < key.length; ++i) {
+  const int room = static_cast<int>(sizeof key.bytes);
+  const int length = key.length < 0 ? 0 : key.length > room ? room : key.length;
+  for (int i = 0; i < length; ++i) {
     std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : " %02X", key.bytes[i]);
     text += hex;
   }
   text += "  ";
-  text += key.kind == KeyKind::kCharacter ? CharacterName(key.bytes[0]) : SequenceName(key.kind);
+  text += key.key == KORVANE_KEY_CHARACTER ? CharacterName(static_cast<uint8_t>(key.character))
+                                           : SequenceName(key.key);
   return text;
 }

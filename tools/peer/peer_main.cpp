@@ -6,10 +6,10 @@
 
 #include "console_quit.h"
 #include "input_source.h"
+#include "korvane_peer.h"
 #include "korvane_version.h"
 #include "peer_options.h"
 #include "peer_session.h"
-#include "pipe_server.h"
 #include "receive_log.h"
 
 namespace {
@@ -53,26 +53,28 @@ int main(int argc, char** argv) {
   }
 
   const HANDLE quit = ConsoleQuitEvent();
-  PipeServer server;
-  switch (server.Create(options.pipeName.c_str())) {
-    case CreateResult::kCreated:
-      break;
-    case CreateResult::kNameTaken:
-      std::fprintf(stderr, "korvane-peer: another program already serves %s (%s); end it first\n",
-                   options.pipeName.c_str(), SystemErrorText(server.error()).c_str());
-      return kExitPipeTaken;
-    case CreateResult::kFailed:
-      std::fprintf(stderr, "korvane-peer: cannot create the pipe %s: %s\n",
-                   options.pipeName.c_str(), SystemErrorText(server.error()).c_str());
-      return kExitFailure;
+  korvane_peer* peer = nullptr;
+  unsigned long systemError = 0;
+  const int opened = korvane_open(options.pipeName.c_str(), &peer, &systemError);
+  if (opened == KORVANE_ERROR_NAME_TAKEN) {
+    std::fprintf(stderr, "korvane-peer: another program already serves %s (%s); end it first\n",
+                 options.pipeName.c_str(), SystemErrorText(systemError).c_str());
+    return kExitPipeTaken;
+  }
+  if (opened != KORVANE_OK) {
+    std::fprintf(
+        stderr, "korvane-peer: cannot create the pipe %s: %s\n", options.pipeName.c_str(),
+        systemError != 0 ? SystemErrorText(systemError).c_str() : korvane_status_text(opened));
+    return kExitFailure;
   }
   std::fprintf(stderr, "korvane-peer: serving %s on %s; Ctrl+C ends it\n",
                options.command == PeerCommand::kDemo ? "the demo" : "cat",
                options.pipeName.c_str());
 
   const int code = options.command == PeerCommand::kDemo
-                       ? RunDemo(&server, quit, log.open() ? &log : nullptr, options)
-                       : RunCat(&server, quit, log.open() ? &log : nullptr, &input, options);
+                       ? RunDemo(peer, quit, log.open() ? &log : nullptr, options)
+                       : RunCat(peer, quit, log.open() ? &log : nullptr, &input, options);
+  korvane_close(peer);
   std::fflush(stderr);
   return code;
 }

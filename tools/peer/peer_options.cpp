@@ -74,10 +74,10 @@ bool ParsePeerOptions(int argc, const char* const* argv, PeerOptions* options, s
       if (!TakeValue(argc, argv, &at, name, inlineValue, &options->logPath, error)) return false;
     } else if (name == "--columns") {
       if (!TakeValue(argc, argv, &at, name, inlineValue, &value, error)) return false;
-      if (value == std::to_string(kNarrowColumns)) {
-        options->columns = kNarrowColumns;
-      } else if (value == std::to_string(kWideColumns)) {
-        options->columns = kWideColumns;
+      if (value == std::to_string(KORVANE_NARROW_COLUMNS)) {
+        options->columns = KORVANE_NARROW_COLUMNS;
+      } else if (value == std::to_string(KORVANE_WIDE_COLUMNS)) {
+        options->columns = KORVANE_WIDE_COLUMNS;
       } else {
         *error = "--columns takes 80 or 132, not " + value;
         return false;

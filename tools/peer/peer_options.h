@@ -2,7 +2,7 @@
 // The command line of korvane-peer.
 #include <string>
 
-#include "screen_writer.h"
+#include "korvane_peer.h"
 
 enum class PeerCommand { kNone, kDemo, kCat };
 
@@ -15,7 +15,7 @@ struct PeerOptions {
   std::string pipeName = kDefaultPipeName;
   std::string logPath;  // empty: no log
   std::string input;    // cat: a file name, or "-" for standard input
-  int columns = kWideColumns;
+  int columns = KORVANE_WIDE_COLUMNS;
 };
 
 // Options may come before or after the command, until "--", after which

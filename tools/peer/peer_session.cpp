@@ -4,13 +4,8 @@
 
 #include "cat_screen.h"
 #include "demo_screen.h"
-#include "screen_writer.h"
 
 namespace {
-
-// Input is gathered this long before the cat screen is drawn again, so that
-// a fast producer costs one redraw rather than one per line.
-constexpr DWORD kFrameIntervalMs = 50;
 
 ClockTime Now() {
   SYSTEMTIME now;
@@ -24,79 +19,84 @@ DWORD MillisToNextSecond() {
   return 1000 - now.wMilliseconds + 5;
 }
 
-// What both loops do with the connection itself; false means stop.
-bool Report(PipeServer* server, PipeEvent event, ReceiveLog* log, int* exitCode) {
-  switch (event) {
-    case PipeEvent::kQuit:
-      std::fprintf(stderr, "korvane-peer: ending\n");
-      *exitCode = 0;
-      return false;
-    case PipeEvent::kFailed:
-      std::fprintf(stderr, "korvane-peer: the pipe failed: %s\n",
-                   SystemErrorText(server->error()).c_str());
-      *exitCode = 1;
-      return false;
-    case PipeEvent::kConnected:
+// Waits for the next event with the quit event (index 0) and, when given,
+// the input's (index 1) beside the pipe. False, with the exit code, when the
+// loop is to end: Ctrl+C, or a pipe that cannot be served any more.
+bool Next(korvane_peer* peer, HANDLE quit, HANDLE input, DWORD timeoutMs, korvane_event* event,
+          int* exitCode) {
+  void* const handles[2] = {quit, input};
+  const int status = korvane_wait(peer, timeoutMs, input ? 2 : 1, handles, event);
+  if (status != KORVANE_OK) {
+    std::fprintf(stderr, "korvane-peer: the pipe failed: %s\n",
+                 SystemErrorText(korvane_system_error(peer)).c_str());
+    *exitCode = 1;
+    return false;
+  }
+  if (event->type == KORVANE_EVENT_HANDLE && event->handle == 0) {
+    std::fprintf(stderr, "korvane-peer: ending\n");
+    *exitCode = 0;
+    return false;
+  }
+  return true;
+}
+
+// What both loops do with the link itself.
+void Report(const korvane_event& event, ReceiveLog* log) {
+  switch (event.type) {
+    case KORVANE_EVENT_CONNECTED:
       std::fprintf(stderr, "korvane-peer: display connected\n");
-      return true;
-    case PipeEvent::kGone:
+      break;
+    case KORVANE_EVENT_DISCONNECTED:
       std::fprintf(stderr, "korvane-peer: display left; waiting for the next one\n");
-      return true;
-    case PipeEvent::kReceived:
-      if (log && !log->Append(server->received(), server->receivedLength())) {
+      break;
+    case KORVANE_EVENT_KEY:
+      if (log && !log->Append(event.bytes, event.length)) {
         std::fprintf(stderr, "korvane-peer: writing the log failed: %s\n",
                      SystemErrorText(GetLastError()).c_str());
       }
-      return true;
+      break;
     default:
-      return true;
+      break;
   }
 }
 
 }  // namespace
 
-int RunDemo(PipeServer* server, HANDLE quit, ReceiveLog* log, const PeerOptions& options) {
+int RunDemo(korvane_peer* peer, HANDLE quit, ReceiveLog* log, const PeerOptions& options) {
   DemoScreen demo(options.columns, options.pipeName);
-  ScreenWriter writer(options.columns);
-  int shownSecond = -1;
+  ClockTime now = Now();
+  demo.Draw(peer, now);
+  int shownSecond = now.second;
   int exitCode = 0;
   for (;;) {
-    const PipeEvent event =
-        server->Wait(quit, nullptr, server->connected() ? MillisToNextSecond() : INFINITE);
-    if (!Report(server, event, log, &exitCode)) return exitCode;
-    const ClockTime now = Now();
-    if (event == PipeEvent::kConnected) {
-      writer.Reset(demo.columns());
-      demo.Draw(&writer, now);
-      shownSecond = now.second;
-    } else if (event == PipeEvent::kReceived) {
-      demo.OnKeys(server->received(), server->receivedLength(), &writer, now);
-    } else if (server->Idle() && now.second != shownSecond) {
-      // A display that is not reading (its window hidden) gets no ticks
-      // queued up; the clock catches up once it reads again.
-      demo.DrawClock(&writer, now);
+    korvane_event event;
+    const DWORD timeout = korvane_connected(peer) == 1 ? MillisToNextSecond() : INFINITE;
+    if (!Next(peer, quit, nullptr, timeout, &event, &exitCode)) return exitCode;
+    Report(event, log);
+    now = Now();
+    if (event.type == KORVANE_EVENT_KEY) demo.OnKey(peer, event, now);
+    // Every second, and at once for a display that has just connected. A
+    // display that reads slowly is sent the newest time, never a backlog.
+    if (now.second != shownSecond) {
+      demo.DrawClock(peer, now);
       shownSecond = now.second;
     }
-    server->Send(writer.Take());
   }
 }
 
-int RunCat(PipeServer* server, HANDLE quit, ReceiveLog* log, InputSource* input,
+int RunCat(korvane_peer* peer, HANDLE quit, ReceiveLog* log, InputSource* input,
            const PeerOptions& options) {
   LineStore lines;
   CatScreen screen(&lines, options.columns);
-  ScreenWriter writer(options.columns);
-  DWORD lastFrame = GetTickCount() - kFrameIntervalMs;
+  screen.Draw(peer);
   int exitCode = 0;
   for (;;) {
-    DWORD timeout = INFINITE;
-    if (server->Idle() && screen.Changed()) {
-      const DWORD since = GetTickCount() - lastFrame;
-      timeout = since >= kFrameIntervalMs ? 0 : kFrameIntervalMs - since;
+    korvane_event event;
+    if (!Next(peer, quit, input->ended() ? nullptr : input->ready(), INFINITE, &event, &exitCode)) {
+      return exitCode;
     }
-    const PipeEvent event = server->Wait(quit, input->ended() ? nullptr : input->ready(), timeout);
-    if (!Report(server, event, log, &exitCode)) return exitCode;
-    if (event == PipeEvent::kOther) {
+    Report(event, log);
+    if (event.type == KORVANE_EVENT_HANDLE) {
       const char* data = nullptr;
       int length = 0;
       input->Take(&data, &length);
@@ -110,17 +110,9 @@ int RunCat(PipeServer* server, HANDLE quit, ReceiveLog* log, InputSource* input,
         }
         std::fprintf(stderr, "korvane-peer: end of input; Ctrl+C ends the peer\n");
       }
-    } else if (event == PipeEvent::kConnected) {
-      writer.Reset(options.columns);
-      screen.Redraw(&writer);
-      lastFrame = GetTickCount();
-    } else if (event == PipeEvent::kReceived) {
-      screen.OnKeys(server->received(), server->receivedLength());
+    } else if (event.type == KORVANE_EVENT_KEY) {
+      screen.OnKey(event);
     }
-    if (server->Idle() && screen.Changed() && GetTickCount() - lastFrame >= kFrameIntervalMs) {
-      screen.Update(&writer);
-      lastFrame = GetTickCount();
-    }
-    server->Send(writer.Take());
+    if (screen.Changed()) screen.Draw(peer);
   }
 }

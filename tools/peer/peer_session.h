@@ -4,10 +4,10 @@
 #include <windows.h>
 
 #include "input_source.h"
+#include "korvane_peer.h"
 #include "peer_options.h"
-#include "pipe_server.h"
 #include "receive_log.h"
 
-int RunDemo(PipeServer* server, HANDLE quit, ReceiveLog* log, const PeerOptions& options);
-int RunCat(PipeServer* server, HANDLE quit, ReceiveLog* log, InputSource* input,
+int RunDemo(korvane_peer* peer, HANDLE quit, ReceiveLog* log, const PeerOptions& options);
+int RunCat(korvane_peer* peer, HANDLE quit, ReceiveLog* log, InputSource* input,
            const PeerOptions& options);

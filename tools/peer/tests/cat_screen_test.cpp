@@ -1,3 +1,5 @@
+// The cat screen as the display gets it from the library, over a pipe of
+// the test's own.
 #include "cat_screen.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include <string>
 
 #include "display_replay.h"
+#include "served_display.h"
 
 namespace {
 
@@ -18,10 +21,6 @@ std::string Numbered(int from, int to) {
   return text;
 }
 
-void Keys(CatScreen* screen, const std::string& keys) {
-  screen->OnKeys(reinterpret_cast<const uint8_t*>(keys.data()), static_cast<int>(keys.size()));
-}
-
 // What the 23 text rows must show with line number `top` in the first.
 void ExpectText(const DisplayReplay& display, const LineStore& store, int64_t top,
                 const char* where) {
@@ -32,87 +31,92 @@ void ExpectText(const DisplayReplay& display, const LineStore& store, int64_t to
   }
 }
 
+// The cat screen for a display on the test's pipe.
 struct Harness {
-  explicit Harness(int columns) : screen(&store, columns), writer(columns) {}
-  // Draws as for a new display, or sends the changes, and plays the bytes.
-  std::string Show(bool redraw) {
-    if (redraw) {
-      screen.Redraw(&writer);
-    } else {
-      screen.Update(&writer);
-    }
-    const std::string bytes = writer.Take();
-    display.Feed(bytes);
-    return bytes;
+  explicit Harness(int columns) : screen(&store, columns) { EXPECT_TRUE(served.Open()); }
+  // Draws and returns what the display read of it.
+  std::string Show() {
+    screen.Draw(served.peer());
+    return served.Settle();
   }
+  // Keys as the display sends them, each handed to the screen.
+  void Keys(const std::string& keys) {
+    served.Type(keys, [this](const korvane_event& key) { screen.OnKey(key); });
+  }
+  const DisplayReplay& display() const { return served.display(); }
+
   LineStore store;
   CatScreen screen;
-  ScreenWriter writer;
-  DisplayReplay display;
+  ServedDisplay served;
 };
 
 TEST(PeerCatScreen, ShowsShortInputFromTheTopWithAStatusRow) {
   Harness h(132);
   Feed(&h.store, "first\r\n\tsecond\r\nthird");
-  const std::string bytes = h.Show(true);
+  const std::string bytes = h.Show();
   EXPECT_EQ(bytes.substr(0, 9), "\033[?3h\033[2J");
-  EXPECT_EQ(h.display.FaultText(), "");
-  EXPECT_FALSE(h.display.sequenceOpen());
-  EXPECT_EQ(h.display.Row(1).substr(0, 6), "first ");
-  EXPECT_EQ(h.display.Row(2).substr(0, 15), "        second ");
-  EXPECT_EQ(h.display.Row(3).substr(0, 6), "third ");
-  ExpectText(h.display, h.store, 0, "short input");
-  EXPECT_EQ(h.display.Row(24).find("-- lines 1-3 of 3 --"), 0u) << h.display.Row(24);
-  EXPECT_EQ(h.display.Row(24).find("end of input"), std::string::npos);
+  EXPECT_EQ(h.display().FaultText(), "");
+  EXPECT_FALSE(h.display().sequenceOpen());
+  EXPECT_EQ(h.display().Row(1).substr(0, 6), "first ");
+  EXPECT_EQ(h.display().Row(2).substr(0, 15), "        second ");
+  EXPECT_EQ(h.display().Row(3).substr(0, 6), "third ");
+  ExpectText(h.display(), h.store, 0, "short input");
+  EXPECT_EQ(h.display().Row(24).find("-- lines 1-3 of 3 --"), 0u) << h.display().Row(24);
+  EXPECT_EQ(h.display().Row(24).find("end of input"), std::string::npos);
   h.screen.SetInputEnded(true);
-  h.Show(false);
-  EXPECT_EQ(h.display.Row(24).find("-- lines 1-3 of 3, end of input --"), 0u);
+  h.Show();
+  EXPECT_EQ(h.display().Row(24).find("-- lines 1-3 of 3, end of input --"), 0u);
+  // The cursor waits just after the status, off the rows of text.
+  const std::string status = h.display().Row(24);
+  EXPECT_EQ(h.display().cursorRow(), 24);
+  EXPECT_EQ(h.display().cursorColumn(), static_cast<int>(status.find_last_not_of(' ')) + 2);
 }
 
 TEST(PeerCatScreen, FollowsTheEndOfLongInput) {
   Harness h(132);
   Feed(&h.store, Numbered(1, 100));
-  h.Show(true);
-  EXPECT_EQ(h.display.FaultText(), "");
+  h.Show();
+  EXPECT_EQ(h.display().FaultText(), "");
   EXPECT_TRUE(h.screen.following());
-  EXPECT_EQ(h.display.Row(1).substr(0, 8), "line 78 ");
-  EXPECT_EQ(h.display.Row(23).substr(0, 9), "line 100 ");
-  EXPECT_EQ(h.display.Row(24).find("-- lines 78-100 of 100 --"), 0u);
+  EXPECT_EQ(h.display().Row(1).substr(0, 8), "line 78 ");
+  EXPECT_EQ(h.display().Row(23).substr(0, 9), "line 100 ");
+  EXPECT_EQ(h.display().Row(24).find("-- lines 78-100 of 100 --"), 0u);
   Feed(&h.store, Numbered(101, 101));
-  h.Show(false);
-  ExpectText(h.display, h.store, 78, "after one more line");
+  h.Show();
+  ExpectText(h.display(), h.store, 78, "after one more line");
 }
 
 TEST(PeerCatScreen, SendsOnlyWhatChanged) {
   Harness h(132);
   Feed(&h.store, Numbered(1, 5));
-  h.Show(true);
+  h.Show();
   EXPECT_FALSE(h.screen.Changed());
-  EXPECT_EQ(h.Show(false), "");
+  EXPECT_EQ(h.Show(), "");
 
   // One more line on a screen that is not full: that row and the count.
   Feed(&h.store, "a sixth line\r\n");
   EXPECT_TRUE(h.screen.Changed());
-  const std::string bytes = h.Show(false);
-  EXPECT_EQ(bytes, "\033[6;1Ha sixth line\033[24;12H6 of 6");
-  ExpectText(h.display, h.store, 0, "sixth line");
+  const std::string bytes = h.Show();
+  // Then the cursor goes back to its place after the status.
+  EXPECT_EQ(bytes, "\033[6;1Ha sixth line\033[24;12H6 of 6\033[24;63H");
+  ExpectText(h.display(), h.store, 0, "sixth line");
 
   // A scroll that brings a short line where a long one was blanks the rest.
   Harness g(80);
   Feed(&g.store, std::string(70, 'L') + "\r\n" + Numbered(1, 22));
-  g.Show(true);
-  EXPECT_EQ(g.display.Row(1), std::string(70, 'L') + std::string(10, ' '));
+  g.Show();
+  EXPECT_EQ(g.display().Row(1), std::string(70, 'L') + std::string(10, ' '));
   Feed(&g.store, "x\r\n");
-  g.Show(false);
-  EXPECT_EQ(g.display.FaultText(), "");
-  EXPECT_EQ(g.display.Row(1), "line 1" + std::string(74, ' '));
-  ExpectText(g.display, g.store, 1, "after the scroll");
+  g.Show();
+  EXPECT_EQ(g.display().FaultText(), "");
+  EXPECT_EQ(g.display().Row(1), "line 1" + std::string(74, ' '));
+  ExpectText(g.display(), g.store, 1, "after the scroll");
 }
 
 TEST(PeerCatScreen, ScrollsBackAndFollowsAgain) {
   Harness h(80);
   Feed(&h.store, Numbered(1, 100));
-  h.Show(true);
+  h.Show();
   struct {
     std::string keys;
     int64_t top;
@@ -130,25 +134,25 @@ TEST(PeerCatScreen, ScrollsBackAndFollowsAgain) {
       {"G", 77, true},
   };
   for (const auto& step : steps) {
-    Keys(&h.screen, step.keys);
+    h.Keys(step.keys);
     EXPECT_EQ(h.screen.top(), step.top) << step.keys;
     EXPECT_EQ(h.screen.following(), step.following) << step.keys;
-    h.Show(false);
-    ExpectText(h.display, h.store, step.top, step.keys.c_str());
+    h.Show();
+    ExpectText(h.display(), h.store, step.top, step.keys.c_str());
   }
-  EXPECT_EQ(h.display.FaultText(), "");
+  EXPECT_EQ(h.display().FaultText(), "");
 
   // Scrolled back, new input leaves the view where it is.
-  Keys(&h.screen, "\x1b[5");
-  h.Show(false);
+  h.Keys("\x1b[5");
+  h.Show();
   Feed(&h.store, Numbered(101, 120));
-  h.Show(false);
+  h.Show();
   EXPECT_EQ(h.screen.top(), 55);
-  ExpectText(h.display, h.store, 55, "scrolled back");
-  EXPECT_EQ(h.display.Row(24).find("-- lines 56-78 of 120 --"), 0u);
-  Keys(&h.screen, "G");
-  h.Show(false);
-  ExpectText(h.display, h.store, 97, "following again");
+  ExpectText(h.display(), h.store, 55, "scrolled back");
+  EXPECT_EQ(h.display().Row(24).find("-- lines 56-78 of 120 --"), 0u);
+  h.Keys("G");
+  h.Show();
+  ExpectText(h.display(), h.store, 97, "following again");
 }
 
 TEST(PeerCatScreen, NarrowAndWideScreensStayInsideTheGrid) {
@@ -159,18 +163,19 @@ TEST(PeerCatScreen, NarrowAndWideScreensStayInsideTheGrid) {
     std::string text;
     for (int n = 0; n < 300; ++n)
       text += std::string(static_cast<size_t>(n % 150), 'a' + n % 26) + "\r\n";
-    h.Show(true);
+    h.Show();
     for (size_t at = 0; at < text.size(); at += 997) {
       const std::string chunk = text.substr(at, 997);
       Feed(&h.store, chunk);
-      if (at % 3 == 0) Keys(&h.screen, "\x1b[5");
-      if (at % 5 == 0) Keys(&h.screen, "G");
-      h.Show(false);
-      ExpectText(h.display, h.store, h.screen.top(), "while feeding");
+      if (at % 3 == 0) h.Keys("\x1b[5");
+      if (at % 5 == 0) h.Keys("G");
+      h.Show();
+      ExpectText(h.display(), h.store, h.screen.top(), "while feeding");
+      EXPECT_EQ(h.display().cursorRow(), 24);
     }
-    EXPECT_EQ(h.display.FaultText(), "") << columns;
-    EXPECT_FALSE(h.display.sequenceOpen());
-    EXPECT_EQ(h.display.columns(), columns);
+    EXPECT_EQ(h.display().FaultText(), "") << columns;
+    EXPECT_FALSE(h.display().sequenceOpen());
+    EXPECT_EQ(h.display().columns(), columns);
   }
 }
 

@@ -89,6 +89,14 @@ int DisplayReplay::columns() const {
   return screen_->grid.columns;
 }
 
+int DisplayReplay::cursorRow() const {
+  return screen_->grid.cursorRow + 1;
+}
+
+int DisplayReplay::cursorColumn() const {
+  return screen_->grid.cursorColumn + 1;
+}
+
 bool DisplayReplay::sequenceOpen() const {
   return screen_->grid.sequenceLength != 0;
 }

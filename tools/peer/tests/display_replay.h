@@ -10,8 +10,8 @@
 #include <vector>
 
 // The display's screen as the replay plays it (display_replay.cpp). Kept
-// out of this header, so that the peer's own names for the screen's sizes
-// do not meet the display's.
+// out of this header, so that the display's core and its names stay out of
+// the tests that include it.
 class ReplayScreen;
 
 class DisplayReplay {
@@ -28,6 +28,9 @@ class DisplayReplay {
   // The character in a 1-based row and column.
   char At(int row, int column) const;
   int columns() const;
+  // Where the display's cursor stands, 1-based.
+  int cursorRow() const;
+  int cursorColumn() const;
   // The first few faults, one a line; "" when there are none.
   std::string FaultText() const;
   bool sequenceOpen() const;

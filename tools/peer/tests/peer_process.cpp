@@ -1,5 +1,7 @@
 #include "peer_process.h"
 
+#include <sddl.h>
+
 #include <cstdio>
 
 namespace {
@@ -60,6 +62,25 @@ bool WriteWholeFile(const std::string& path, const std::string& content) {
       WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
   CloseHandle(file);
   return ok && written == content.size();
+}
+
+std::string CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::string();
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string sid;
+  if (size > 0) {
+    std::string buffer(size, '\0');
+    char* text = nullptr;
+    if (GetTokenInformation(token, TokenUser, &buffer[0], size, &size) &&
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid, &text)) {
+      sid = text;
+      LocalFree(text);
+    }
+  }
+  CloseHandle(token);
+  return sid;
 }
 
 PeerProcess::PeerProcess() : process_() {}

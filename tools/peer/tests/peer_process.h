@@ -15,6 +15,9 @@ std::string UniqueTempPath(const char* suffix);
 // The whole content of a file, "" when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& content);
+// The current user's SID as a string, e.g. "S-1-5-21-...-1000"; empty on
+// failure.
+std::string CurrentUserSid();
 
 class PeerProcess {
  public:

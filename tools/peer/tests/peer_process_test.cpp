@@ -11,7 +11,6 @@
 
 #include "korvane_version.h"
 #include "peer_process.h"
-#include "pipe_server.h"
 
 namespace {
 
@@ -287,7 +286,8 @@ TEST_F(PeerProcessTest, CatFollowsStandardInputAsItComes) {
   EXPECT_EQ(client.display.Row(24).find("-- lines 180-202 of 202, end of input --"), 0u);
   EXPECT_EQ(client.display.Row(23).substr(0, 12), "file200.txt ");
   EXPECT_EQ(client.display.FaultText(), "");
-  // A hundred redraws of 23 rows would be some 40 KB; the batching keeps it well below.
+  // A hundred redraws of 23 rows would be some 40 KB; screens the display
+  // cannot take in time are skipped, which keeps it well below.
   EXPECT_LT(client.received.size(), 40000u);
 
   // The peer keeps the screen and goes on serving after the end.

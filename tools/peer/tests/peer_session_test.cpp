@@ -14,7 +14,7 @@ constexpr DWORD kPatienceMs = 10000;
 
 struct Session {
   PeerOptions options;
-  PipeServer server;
+  korvane_peer* peer = nullptr;
   HANDLE quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   InputSource input;
   bool cat = false;
@@ -27,19 +27,20 @@ struct Session {
       WaitForSingleObject(thread, kPatienceMs);
       CloseHandle(thread);
     }
+    korvane_close(peer);
     CloseHandle(quit);
   }
   static DWORD WINAPI Run(void* self) {
     Session* s = static_cast<Session*>(self);
-    s->exitCode = s->cat ? RunCat(&s->server, s->quit, nullptr, &s->input, s->options)
-                         : RunDemo(&s->server, s->quit, nullptr, s->options);
+    s->exitCode = s->cat ? RunCat(s->peer, s->quit, nullptr, &s->input, s->options)
+                         : RunDemo(s->peer, s->quit, nullptr, s->options);
     return 0;
   }
   bool Start(PeerCommand command) {
     options.command = command;
     options.pipeName = UniquePipeName();
     cat = command == PeerCommand::kCat;
-    if (server.Create(options.pipeName.c_str()) != CreateResult::kCreated) return false;
+    if (korvane_open(options.pipeName.c_str(), &peer, nullptr) != KORVANE_OK) return false;
     thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     return thread != nullptr;
   }
@@ -66,7 +67,8 @@ TEST(PeerSession, QuitsAtOnceEvenWhenTheDisplayIsNotReading) {
     }
     ASSERT_TRUE(session.Start(command));
     // A display that connects and never reads, like one whose window is
-    // hidden: the screen is more than the pipe holds, so a write stays pending.
+    // hidden: the pipe holds nothing beyond a write, so the first one stays
+    // pending.
     DisplayClient client;
     ASSERT_TRUE(client.Connect(session.options.pipeName, kPatienceMs));
     Sleep(300);
@@ -93,7 +95,7 @@ TEST(PeerSession, ANewDisplayGetsAWholeScreenAfterOneLeftMidWrite) {
     {
       DisplayClient first;
       ASSERT_TRUE(first.Connect(session.options.pipeName, kPatienceMs));
-      Sleep(300);  // the screen's first part is in the pipe, the rest pending
+      Sleep(300);  // the screen's first piece is pending, the rest not yet sent
       char part[100];
       DWORD got = 0;
       ASSERT_TRUE(ReadFile(first.handle(), part, sizeof part, &got, nullptr));
