@@ -23,6 +23,15 @@ import time
 import unittest
 
 BUILD = os.environ["KORVANE_BUILD"]
+
+
+def about_version():
+    """The version as the About box writes it, "%2.2f" of MAJOR.MINOR."""
+    with open(os.path.join(BUILD, "generated", "korvane_version.h")) as f:
+        number = re.search(r"#define KORVANE_VERSION_NUMBER (\S+)", f.read()).group(1)
+    return f"{float(number):2.2f}"
+
+
 KORVANE = os.path.join(BUILD, "korvane.exe")
 PEER = os.path.join(BUILD, "korvane-peer.exe")
 PROBE = os.path.join(BUILD, "korvane-probe.exe")
@@ -413,8 +422,8 @@ class UserSession(unittest.TestCase):
         run("xdotool", "mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
         box = wait_until(lambda: re.fullmatch("owner=.*", probe("message-box", check=False)), 5,
                          "the About box").group(0)
-        self.assertEqual(box,
-                         "owner=main text=Korvane v1.00\\n\\nKorvane developers [2005-11-01]\\n")
+        self.assertEqual(box, f"owner=main text=Korvane v{about_version()}\\n\\n"
+                              "Korvane developers [2005-11-01]\\n")
         probe("dismiss-message-box")
         wait_until(lambda: probe("message-box", check=False).startswith("error"), 5,
                    "the About box to close")

@@ -1,12 +1,14 @@
 // The whole program in-process: start-up, the tray icon, the menus and Close.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/window_proc.h"
+#include "korvane_version.h"
 #include "support/menu_driver.h"
 #include "support/recorded_messages.h"
 
@@ -104,7 +106,10 @@ TEST(Program, AboutShowsTheVersionBoxWhileHidden) {
   EXPECT_EQ(RunWith(&script), 0);
   ASSERT_EQ(RecordedMessages().size(), 1u);
   EXPECT_EQ(RecordedMessages()[0].type, static_cast<UINT>(MB_ICONINFORMATION));
-  EXPECT_EQ(RecordedMessages()[0].text, "Korvane v1.00\n\nKorvane developers [2005-11-01]\n");
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Korvane v%2.2f\n\nKorvane developers [2005-11-01]\n",
+                KORVANE_VERSION_NUMBER);
+  EXPECT_EQ(RecordedMessages()[0].text, expected);
 }
 
 void CALLBACK RestartTray(HWND window, UINT, UINT_PTR timer, DWORD) {
