@@ -212,8 +212,9 @@ KORVANE_API int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeo
  * at the next korvane_present(). */
 
 /* 80 or 132 columns. The cells stay, as on the display: columns 81 to 132
- * keep what they held and show again at 132. The next present sends the
- * whole screen. */
+ * keep what they held and show again at 132. When the width changes, the
+ * next present sends the whole screen; setting the width it has changes
+ * nothing (korvane_redraw() resends everything). */
 KORVANE_API int KORVANE_CALL korvane_set_columns(korvane_peer* peer, int columns);
 KORVANE_API int KORVANE_CALL korvane_columns(const korvane_peer* peer);
 

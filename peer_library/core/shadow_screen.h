@@ -27,7 +27,7 @@ class ShadowScreen {
  private:
   bool Visible(int32_t row, int32_t column) const;
 
-  ScreenImage image_;
+  ScreenImage image_ = {};
 };
 
 // What a byte of text is stored as: 00 and 1B, which the display would not

@@ -53,7 +53,7 @@ void PeerLink::OnLost(DWORD error) {
   systemError_ = error;
   if (linked_) {
     // A held ESC was the Escape key, pressed just before the link went.
-    KeyEvent held[2];
+    KeyEvent held[2] = {};
     PushKeys(held, keys_.Flush(held));
     korvane_event event = {};
     event.type = KORVANE_EVENT_DISCONNECTED;
@@ -97,7 +97,7 @@ void PeerLink::Harvest() {
         progress = true;
         break;
       case PipeCheck::kDone: {
-        KeyEvent keys[KeyReader::OutputRoom(kReadBytes)];
+        KeyEvent keys[KeyReader::OutputRoom(kReadBytes)] = {};
         PushKeys(keys, keys_.Feed(readBuffer_, static_cast<int32_t>(count), keys));
         if (keys_.holding()) holdSince_ = GetTickCount();
         progress = true;
@@ -158,7 +158,7 @@ int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handle
     }
     const DWORD now = GetTickCount();
     if (keys_.holding() && now - holdSince_ >= kKeyHoldMs) {
-      KeyEvent held[2];
+      KeyEvent held[2] = {};
       PushKeys(held, keys_.Flush(held));
       continue;
     }

@@ -66,18 +66,18 @@ class PeerLink {
 
   PipeEndpoint pipe_;
   peer_library::ShadowScreen shadow_;
-  peer_library::ScreenImage presented_;
+  peer_library::ScreenImage presented_ = {};
   bool presentedOnce_ = false;
   peer_library::FrameEncoder encoder_;
   peer_library::KeyReader keys_;
   bool linked_ = false;
   bool broken_ = false;
   DWORD holdSince_ = 0;
-  korvane_event queue_[kQueueCapacity];
+  korvane_event queue_[kQueueCapacity] = {};
   int32_t head_ = 0;
   int32_t queued_ = 0;
-  uint8_t readBuffer_[kReadBytes];
-  uint8_t piece_[kPieceBytes];
+  uint8_t readBuffer_[kReadBytes] = {};
+  uint8_t piece_[kPieceBytes] = {};
   korvane_stats stats_ = {};
   DWORD systemError_ = 0;
 };
