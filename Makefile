@@ -33,14 +33,17 @@ native: setup
 	@$(STEP) "build: the native tests (sanitizers)" $(NATIVE)/build.log \
 	  sh -c '$(call configure,$(NATIVE),native) && cmake --build --preset native -j $(JOBS)'
 
-# The fuzzer grows its own corpus in the build tree, seeded from the committed
-# one; whatever it finds goes to $(FUZZ)/artifacts. A find fails the run.
+# Each fuzzer grows its own corpus in the build tree, seeded from the
+# committed one, for FUZZ_SECONDS: the interpreter's, then the peer
+# library's. Whatever they find goes to $(FUZZ)/artifacts. A find fails the run.
 fuzz: setup
-	@$(STEP) "build: the fuzz target" $(FUZZ)/build.log \
+	@$(STEP) "build: the fuzz targets" $(FUZZ)/build.log \
 	  sh -c '$(call configure,$(FUZZ),fuzz) && cmake --build --preset fuzz -j $(JOBS)'
-	@mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	@mkdir -p $(FUZZ)/corpus $(FUZZ)/present-corpus $(FUZZ)/artifacts
 	$(FUZZ)/korvane_interpret_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 -dict=tests/fuzz/interpret.dict \
 	  -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/corpus tests/fuzz/corpus
+	$(FUZZ)/korvane_present_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ)/artifacts/ $(FUZZ)/present-corpus peer_library/tests/fuzz/corpus
 
 # The interpreter natively, then the real program under Wine.
 bench: build
@@ -49,13 +52,16 @@ bench: build
 	$(BENCH)/korvane_interpret_bench
 	bench/run-wine-bench.sh $(WIN)
 
+# The runs of the first (1) or the second (2) fuzzer in the test's fuzz log.
+fuzz_runs = $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(FUZZ)/test-run.log | grep -o '[0-9]*$$' | sed -n $(1)p)
+
 test: build native
 	@ctest --preset native
-	@echo "fuzz: started, $(TEST_FUZZ_SECONDS) s of the interpreter"
+	@echo "fuzz: started, $(TEST_FUZZ_SECONDS) s of the interpreter and $(TEST_FUZZ_SECONDS) s of the peer library"
 	@mkdir -p $(FUZZ)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) > $(FUZZ)/test-run.log 2>&1 \
 	  || { tail -n 40 $(FUZZ)/test-run.log; echo "fuzz: FAILED, see $(FUZZ)/artifacts"; exit 1; }
-	@echo "fuzz: done, $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(FUZZ)/test-run.log | grep -o '[0-9]*$$') runs in $(TEST_FUZZ_SECONDS) s, nothing found"
+	@echo "fuzz: done, $(call fuzz_runs,1) runs of the interpreter and $(call fuzz_runs,2) of the peer library in $(TEST_FUZZ_SECONDS) s each, nothing found"
 	@tests/run-wine-tests.sh $(WIN)
 
 run: programs

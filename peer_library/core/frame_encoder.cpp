@@ -44,28 +44,34 @@ int32_t ReachBytes(Cursor cursor, int32_t row, int32_t column) {
   return bridge >= 0 ? bridge : CursorMoveBytes(row, column);
 }
 
-// One row's change, seen from its first changed cell on.
-struct RowPlan {
-  int32_t first;  // 0: the row has no change
+// A part of one row's change sent in one pass, left to right: the whole
+// row, or the part of it on one side of the column where the cursor stands
+// or is to be parked.
+struct Group {
+  int32_t row;
+  int32_t from;  // the columns it covers
+  int32_t to;
+  int32_t first;  // its first and last change; 0 when it has none
   int32_t last;
-  int32_t bytes;  // the cells and the gaps, without reaching the first cell
+  int32_t bytes;  // the cells and the gaps, without reaching the first change
 };
 
-RowPlan PlanRow(const DisplayModel& display, const ScreenImage& target, int32_t row) {
-  RowPlan plan = {0, 0, 0};
-  for (int32_t column = 1; column <= target.columns; ++column) {
+Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t from,
+                int32_t to) {
+  Group group = {row, from, to, 0, 0, 0};
+  for (int32_t column = from; column <= to; ++column) {
     if (display.At(row, column) == target.At(row, column)) continue;
-    if (plan.first == 0) {
-      plan.first = column;
+    if (group.first == 0) {
+      group.first = column;
     } else {
-      const int32_t gap = column - plan.last - 1;
+      const int32_t gap = column - group.last - 1;
       const int32_t move = CursorMoveBytes(row, column);
-      plan.bytes += gap <= move ? gap : move;
+      group.bytes += gap <= move ? gap : move;
     }
-    plan.bytes += 1;
-    plan.last = column;
+    group.bytes += 1;
+    group.last = column;
   }
-  return plan;
+  return group;
 }
 
 // The display as it will be once a whole-screen prefix has gone out.
@@ -107,11 +113,15 @@ class PieceWriter {
     return true;
   }
 
-  // Sends row's changed cells; false when the piece filled up first.
-  bool Row(int32_t row) {
-    for (int32_t column = 1; column <= target_.columns; ++column) {
+  // Sends row's changed cells in the columns from to to; false when the
+  // piece filled up first, with *stopped set to the first change not sent.
+  bool Row(int32_t row, int32_t from, int32_t to, int32_t* stopped) {
+    for (int32_t column = from; column <= to; ++column) {
       if (display_->At(row, column) == target_.At(row, column)) continue;
-      if (!Room(ReachBytes(CursorOf(*display_), row, column) + 1)) return false;
+      if (!Room(ReachBytes(CursorOf(*display_), row, column) + 1)) {
+        if (stopped != nullptr) *stopped = column;
+        return false;
+      }
       Reach(row, column);
       Cell(row, column);
     }
@@ -145,43 +155,105 @@ class PieceWriter {
   int32_t length_ = 0;
 };
 
-// The cheapest order of the changed rows: which comes first (the cursor may
-// already stand at its first change) and which last (the cursor is parked
-// from its end). first and last are 0 when no row changed.
-struct Order {
-  int32_t first;
-  int32_t last;
-  int32_t bytes;  // the whole change, parking included
+// The whole change as groups in the order they go out, and its bytes,
+// parking included.
+struct Plan {
+  static constexpr int32_t kMaxGroups = kRows + 2;
+  Group groups[kMaxGroups];
+  int32_t count;
+  int32_t bytes;
 };
 
-Order CheapestOrder(const DisplayModel& display, const ScreenImage& target,
-                    const RowPlan (&plans)[kRows + 1]) {
-  int32_t changed = 0;
-  int32_t base = 0;
-  for (int32_t row = 1; row <= kRows; ++row) {
-    if (plans[row].first == 0) continue;
-    ++changed;
-    base += CursorMoveBytes(row, plans[row].first) + plans[row].bytes;
+// Orders the groups: the cursor may already stand at the first change of
+// the one that goes first, and the cursor is parked from the end of the one
+// that goes last; all others cost a cursor move each.
+void OrderCheapest(Cursor cursor, const ScreenImage& target, Plan* plan) {
+  if (plan->count == 0) {
+    plan->bytes = ReachBytes(cursor, target.parkRow, target.parkColumn);
+    return;
   }
-  if (changed == 0) return {0, 0, ReachBytes(CursorOf(display), target.parkRow, target.parkColumn)};
-  // A row's saving when it goes first, and its parking cost when it goes last.
-  auto lead = [&](int32_t row) {
-    return ReachBytes(CursorOf(display), row, plans[row].first) -
-           CursorMoveBytes(row, plans[row].first);
-  };
-  auto park = [&](int32_t row) {
-    return ReachBytes({row, plans[row].last + 1}, target.parkRow, target.parkColumn);
-  };
-  Order best = {0, 0, 0};
-  for (int32_t first = 1; first <= kRows; ++first) {
-    if (plans[first].first == 0) continue;
-    for (int32_t last = 1; last <= kRows; ++last) {
-      if (plans[last].first == 0 || (last == first && changed > 1)) continue;
-      const int32_t bytes = base + lead(first) + park(last);
-      if (best.first == 0 || bytes < best.bytes) best = {first, last, bytes};
+  int32_t base = 0;
+  for (int32_t i = 0; i < plan->count; ++i) {
+    const Group& group = plan->groups[i];
+    base += CursorMoveBytes(group.row, group.first) + group.bytes;
+  }
+  int32_t bestFirst = 0;
+  int32_t bestLast = 0;
+  int32_t best = -1;
+  for (int32_t first = 0; first < plan->count; ++first) {
+    const Group& lead = plan->groups[first];
+    const int32_t saving =
+        ReachBytes(cursor, lead.row, lead.first) - CursorMoveBytes(lead.row, lead.first);
+    for (int32_t last = 0; last < plan->count; ++last) {
+      if (last == first && plan->count > 1) continue;
+      const Group& end = plan->groups[last];
+      const int32_t bytes =
+          base + saving + ReachBytes({end.row, end.last + 1}, target.parkRow, target.parkColumn);
+      if (best < 0 || bytes < best) {
+        best = bytes;
+        bestFirst = first;
+        bestLast = last;
+      }
     }
   }
-  return best;
+  // First, the rest in row order, last.
+  Group ordered[Plan::kMaxGroups];
+  int32_t n = 0;
+  ordered[n++] = plan->groups[bestFirst];
+  for (int32_t i = 0; i < plan->count; ++i) {
+    if (i != bestFirst && i != bestLast) ordered[n++] = plan->groups[i];
+  }
+  if (bestLast != bestFirst) ordered[n++] = plan->groups[bestLast];
+  std::memcpy(plan->groups, ordered, sizeof(Group) * static_cast<size_t>(n));
+  plan->bytes = best;
+}
+
+// The cheapest plan for the whole change. Each changed row is one group,
+// except that the cursor's row may be split where the cursor stands (the
+// part from it on can go first, with no move) and the park's row where the
+// cursor is to be parked (the part before it can go last, ending there);
+// each split is tried, and kept where it saves bytes.
+void PlanChange(const DisplayModel& display, const ScreenImage& target, Plan* best) {
+  const Cursor cursor = CursorOf(display);
+  Group whole[kRows + 1];
+  for (int32_t row = 1; row <= kRows; ++row) {
+    whole[row] = PlanGroup(display, target, row, 1, target.columns);
+  }
+  const bool cursorSplits = cursor.row >= 1 && cursor.row <= kRows && cursor.column > 1 &&
+                            cursor.column <= target.columns;
+  const bool parkSplits = target.parkColumn > 1;
+  best->bytes = -1;
+  Plan plan;
+  for (int32_t splits = 0; splits < 4; ++splits) {
+    if (((splits & 1) != 0 && !cursorSplits) || ((splits & 2) != 0 && !parkSplits)) continue;
+    plan.count = 0;
+    for (int32_t row = 1; row <= kRows; ++row) {
+      if (whole[row].first == 0) continue;
+      // The columns where this row's groups begin, left to right.
+      int32_t starts[3] = {1, 0, 0};
+      int32_t count = 1;
+      const int32_t cut = (splits & 1) != 0 && row == cursor.row ? cursor.column : 0;
+      const int32_t parkCut = (splits & 2) != 0 && row == target.parkRow ? target.parkColumn : 0;
+      if (cut != 0 && parkCut != 0 && parkCut < cut) {
+        starts[count++] = parkCut;
+        starts[count++] = cut;
+      } else {
+        if (cut != 0) starts[count++] = cut;
+        if (parkCut != 0 && parkCut != cut) starts[count++] = parkCut;
+      }
+      if (count == 1) {
+        plan.groups[plan.count++] = whole[row];
+        continue;
+      }
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t to = i + 1 < count ? starts[i + 1] - 1 : target.columns;
+        const Group group = PlanGroup(display, target, row, starts[i], to);
+        if (group.first != 0) plan.groups[plan.count++] = group;
+      }
+    }
+    OrderCheapest(cursor, target, &plan);
+    if (best->bytes < 0 || plan.bytes < best->bytes) *best = plan;
+  }
 }
 
 }  // namespace
@@ -217,9 +289,9 @@ int32_t FrameEncoder::PlannedBytes(const ScreenImage& target) const {
     prefix = kWidthBytes + kClearBytes;
     ApplyWholeScreen(&display, target.columns);
   }
-  RowPlan plans[kRows + 1];
-  for (int32_t row = 1; row <= kRows; ++row) plans[row] = PlanRow(display, target, row);
-  return prefix + CheapestOrder(display, target, plans).bytes;
+  Plan plan;
+  PlanChange(display, target, &plan);
+  return prefix + plan.bytes;
 }
 
 int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t capacity) {
@@ -227,25 +299,27 @@ int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t
   PieceWriter piece(&display_, target, out, capacity);
   if (NeedsWholeScreen(display_, target)) piece.WholeScreen();
 
-  RowPlan plans[kRows + 1];
-  for (int32_t row = 1; row <= kRows; ++row) plans[row] = PlanRow(display_, target, row);
-  const Order order = CheapestOrder(display_, target, plans);
-  if (piece.Room(order.bytes)) {
-    if (order.first != 0) {
-      piece.Row(order.first);
-      for (int32_t row = 1; row <= kRows; ++row) {
-        if (row != order.first && row != order.last && plans[row].first != 0) piece.Row(row);
-      }
-      if (order.last != order.first) piece.Row(order.last);
+  Plan plan;
+  PlanChange(display_, target, &plan);
+  if (piece.Room(plan.bytes)) {
+    for (int32_t i = 0; i < plan.count; ++i) {
+      const Group& group = plan.groups[i];
+      piece.Row(group.row, group.from, group.to, nullptr);
     }
     piece.Park();
     return piece.length();
   }
 
-  // Too much for one piece: sweep on from where the last piece stopped.
-  for (int32_t visited = 0; visited < kRows; ++visited) {
-    if (plans[sweepRow_].first != 0 && !piece.Row(sweepRow_)) return piece.length();
+  // Too much for one piece: sweep on from the cell where the last piece
+  // stopped, so that a row that changes again before every piece, and is
+  // longer than one, still lets the sweep past it. The row it starts in is
+  // visited again at the end, from its first column.
+  for (int32_t visited = 0; visited <= kRows; ++visited) {
+    if (!piece.Row(sweepRow_, sweepColumn_, target.columns, &sweepColumn_)) {
+      return piece.length();
+    }
     sweepRow_ = sweepRow_ == kRows ? 1 : sweepRow_ + 1;
+    sweepColumn_ = 1;
   }
   piece.Park();
   return piece.length();

@@ -8,11 +8,12 @@
 // The cost of a change: each changed row needs a cursor move to its first
 // changed cell, then the cells; between two changed cells of a row, the
 // cheaper of a cursor move and rewriting the unchanged cells between them.
-// Which row comes first and last matters only where the cursor already
-// stands at a row's first change, and where the cursor is parked afterwards;
-// the encoder picks the cheapest order when the whole change fits in one
-// piece. A larger change goes out as a sweep over the rows that carries on,
-// piece after piece, where the last piece stopped.
+// Where the cursor already stands, and where it is parked afterwards, can
+// save a move each: the encoder picks the cheapest order, and splits the
+// cursor's row where the cursor stands and the park's row where it is
+// parked when that is cheaper, when the whole change fits in one piece. A
+// larger change goes out as a sweep over the rows that carries on, piece
+// after piece, from the cell where the last piece stopped.
 #include <cstdint>
 
 #include "screen_image.h"
@@ -53,7 +54,9 @@ class FrameEncoder {
 
  private:
   DisplayModel display_{};
-  int32_t sweepRow_ = 1;  // where a change too large for one piece carries on
+  // Where a change too large for one piece carries on.
+  int32_t sweepRow_ = 1;
+  int32_t sweepColumn_ = 1;
 };
 
 // The length of ESC [ row ; column H.
