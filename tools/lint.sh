@@ -35,12 +35,14 @@ files = {e["file"] for e in json.load(open(sys.argv[1])) if e["file"].startswith
 print("\n".join(sorted(files)))
 EOF
 )
-tidied+=("$root/tests/fuzz/interpret_fuzz.cpp" "$root/bench/interpret_bench.cpp")
+tidied+=("$root/tests/fuzz/interpret_fuzz.cpp" "$root/bench/interpret_bench.cpp"
+  "$root/peer_library/tests/fuzz/present_fuzz.cpp")
 
 clang-format --dry-run --Werror "${sources[@]}" >"$out/clang-format" 2>&1 &
 format=$!
 printf '%s\n' "${tidied[@]}" |
-  xargs -P "$jobs" -n 1 clang-tidy -p "$native" --quiet >"$out/clang-tidy" 2>"$out/clang-tidy.err" &
+  xargs -P "$jobs" -n 1 clang-tidy -p "$native" --quiet --extra-arg="-I$root" \
+    --extra-arg="-I$root/peer_library" --extra-arg="-I$root/peer_library/core" >"$out/clang-tidy" 2>"$out/clang-tidy.err" &
 tidy=$!
 cppcheck --platform=win32A --library=windows --library=googletest --std=c++17 --language=c++ \
   --enable=warning,portability --inline-suppr --error-exitcode=1 --quiet -j "$jobs" \

@@ -11,6 +11,19 @@
 
 namespace {
 
+// The display's end, opened blocking, as a plain client would.
+struct PipeClient {
+  explicit PipeClient(const char* name)
+      : handle(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr)) {}
+  ~PipeClient() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  PipeClient(const PipeClient&) = delete;
+  PipeClient& operator=(const PipeClient&) = delete;
+  HANDLE handle;
+};
+
 struct Library {
   HMODULE module = LoadLibraryA(KORVANE_PEER_DLL_PATH);
   ~Library() {
@@ -69,8 +82,8 @@ TEST(Dll, ServesADisplayThroughPointersLookedUpByName) {
   EXPECT_EQ(cell(peer, 2, 4), 'l');
   EXPECT_EQ(present(peer), KORVANE_OK);
 
-  HANDLE client =
-      CreateFileA(pipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const PipeClient end(pipe);
+  const HANDLE client = end.handle;
   ASSERT_NE(client, INVALID_HANDLE_VALUE);
   korvane_event event = {};
   ASSERT_EQ(wait(peer, 1000, 0, nullptr, &event), KORVANE_OK);
@@ -96,7 +109,6 @@ TEST(Dll, ServesADisplayThroughPointersLookedUpByName) {
   EXPECT_EQ(event.type, KORVANE_EVENT_KEY);
   EXPECT_EQ(event.key, KORVANE_KEY_PAGE_DOWN);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(event.bytes), event.length), "\033[6");
-  CloseHandle(client);
   close(peer);
 }
 

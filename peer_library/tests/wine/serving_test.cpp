@@ -19,6 +19,7 @@ constexpr char kPipe[] = "\\\\.\\pipe\\korvane-library-test";
 class Client {
  public:
   bool Open() {
+    Close();
     handle_ = CreateFileA(kPipe, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, 0, nullptr);
     return handle_ != INVALID_HANDLE_VALUE;
