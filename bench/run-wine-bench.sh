@@ -2,11 +2,13 @@
 # The real korvane.exe measured under Wine on a private X display and
 # prefix: size and imports, then korvane-wine-bench as its peer (latency,
 # drain rate, CPU, memory), then a bare Wine program with the same timers
-# for comparison. Prints the figures as a table; asserts nothing, but fails
-# when a figure could not be taken.
+# for comparison, then korvane-frames-bench as a naive peer and as the peer
+# library in turn (frame age, bytes per frame). Prints the figures as
+# tables; asserts nothing, but fails when a figure could not be taken.
 #
-# No tray anchor: one korvane.exe runs for the whole measurement, so no icon
-# comes and goes between programs. Windows are unmanaged, as in the tests.
+# No tray anchor: one korvane.exe runs for the whole of korvane-wine-bench,
+# so no icon comes and goes between programs, and a fresh one for
+# korvane-frames-bench. Windows are unmanaged, as in the tests.
 set -u
 build=${1:?usage: run-wine-bench.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
@@ -71,6 +73,19 @@ for _ in $(seq 1 100); do
 done
 timeout 60 wine "$build/korvane-wine-bench.exe" reference </dev/null >>"$out" 2>/dev/null || failed=1
 
+# Frames at a steady rate on a fresh korvane.exe: a naive peer, then the
+# peer library, for each load (korvane-frames-bench, about six minutes). It
+# closes korvane.exe when done.
+frames="$build/bench-session/frames.txt"
+: >"$frames"
+wine "$exe" </dev/null >/dev/null 2>&1 &
+korvane=$!
+timeout 600 wine "$build/korvane-frames-bench.exe" </dev/null >"$frames" 2>/dev/null || failed=1
+for _ in $(seq 1 100); do
+  kill -0 "$korvane" 2>/dev/null || break
+  sleep 0.1
+done
+
 echo "korvane.exe under Wine $(wine --version 2>/dev/null | sed 's/^wine-//') on Xvfb, $(nproc) cores"
 echo
 echo "| figure | value | unit | goal | verdict |"
@@ -78,5 +93,10 @@ echo "|---|---|---|---|---|"
 awk -F'|' '$1 == "figure" {printf "| %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6}' "$out"
 echo
 grep '^#' "$out"
-grep -q '^# error' "$out" && failed=1
+echo
+echo "## Frames: a naive peer against the peer library"
+echo
+grep -v '^# ' "$frames"
+grep '^# ' "$frames"
+grep -q '^# error' "$out" "$frames" && failed=1
 exit $failed
