@@ -115,10 +115,16 @@ class PieceWriter {
 
   // Sends row's changed cells in the columns from to to; false when the
   // piece filled up first, with *stopped set to the first change not sent.
+  // A run that a cursor move begins, and that a piece of its own could
+  // hold, goes out whole or waits for the next piece: a number or a word is
+  // never shown half of one frame and half of the next.
   bool Row(int32_t row, int32_t from, int32_t to, int32_t* stopped) {
     for (int32_t column = from; column <= to; ++column) {
       if (display_->At(row, column) == target_.At(row, column)) continue;
-      if (!Room(ReachBytes(CursorOf(*display_), row, column) + 1)) {
+      const int32_t reach = ReachBytes(CursorOf(*display_), row, column);
+      const bool moves = BridgeLength(CursorOf(*display_), row, column) < 0;
+      const int32_t run = moves ? reach + RunLength(row, column, to) : reach + 1;
+      if (!Room(reach + 1) || (moves && !Room(run) && run <= capacity_)) {
         if (stopped != nullptr) *stopped = column;
         return false;
       }
@@ -139,6 +145,18 @@ class PieceWriter {
   void Append(const char* bytes, int32_t length) {
     std::memcpy(out_ + length_, bytes, static_cast<size_t>(length));
     length_ += length;
+  }
+
+  // The cells from column, a change, to the last change that follows it
+  // with no cursor move between: the run's length in bytes.
+  int32_t RunLength(int32_t row, int32_t column, int32_t to) const {
+    int32_t last = column;
+    for (int32_t c = column + 1; c <= to; ++c) {
+      if (display_->At(row, c) == target_.At(row, c)) continue;
+      if (c - last - 1 > CursorMoveBytes(row, c)) break;
+      last = c;
+    }
+    return last - column + 1;
   }
 
   void Cell(int32_t row, int32_t column) {

@@ -546,6 +546,47 @@ TEST(FrameEncoder, SweepReachesEveryRow) {
 
 // A forgotten display gets the whole screen, width and clear first,
 // whatever it showed and wherever its cursor stood.
+// Numbers and words that change together go out together: after every
+// piece, each run of the new frame shows all of its old text or all of its
+// new, never half of each, unless the run is longer than a whole piece.
+TEST(FrameEncoder, APieceNeverSendsPartOfARunThatAPieceCouldHold) {
+  struct Case {
+    int32_t capacity;
+    int32_t runLength;
+  };
+  for (const Case test : {Case{32, 12}, Case{40, 20}, Case{64, 30}, Case{192, 76}}) {
+    ShadowScreen shadow;
+    shadow.Reset();
+    FrameEncoder encoder;
+    ReplayedDisplay display;
+    Present(encoder, display, shadow.image(), 192);
+    for (int32_t frame = 0; frame < 6; ++frame) {
+      const char old = static_cast<char>('a' + frame);
+      const char now = static_cast<char>('b' + frame);
+      for (int32_t row = 1; row <= kRows; row += 2) {
+        Put(shadow, row, 3, std::string(static_cast<size_t>(test.runLength), now));
+      }
+      const ScreenImage target = shadow.image();
+      std::vector<uint8_t> piece(static_cast<size_t>(test.capacity));
+      for (int32_t n = 0; n < kPieceLimit; ++n) {
+        const int32_t length = encoder.NextPiece(target, piece.data(), test.capacity);
+        if (length == 0) break;
+        display.Feed(piece.data(), static_cast<size_t>(length));
+        for (int32_t row = 1; row <= kRows; row += 2) {
+          const std::string shown(reinterpret_cast<const char*>(display.Row(row)) + 2,
+                                  static_cast<size_t>(test.runLength));
+          const bool whole = shown == std::string(shown.size(), now) ||
+                             (frame > 0 && shown == std::string(shown.size(), old)) ||
+                             (frame == 0 && shown == std::string(shown.size(), ' '));
+          EXPECT_TRUE(whole) << "row " << row << " after piece " << n << " of frame " << frame
+                             << ", pieces of " << test.capacity << ": \"" << shown << "\"";
+        }
+      }
+      EXPECT_TRUE(encoder.UpToDate(target));
+    }
+  }
+}
+
 TEST(FrameEncoder, ForgottenDisplayGetsWidthAndClearFirst) {
   for (const int32_t columns : {kNarrowColumns, kWideColumns}) {
     ShadowScreen shadow;
