@@ -251,10 +251,11 @@ KORVANE_API int KORVANE_CALL korvane_cell(const korvane_peer* peer, int row, int
  * between. A new connection, a change of columns, or korvane_redraw() send
  * the whole screen: width, clear, every cell that is not blank.
  *
- * Frames never queue: at most one write is in flight, of at most 192 bytes
- * (about two of the display's reads), and the pipe buffers nothing beyond
- * it, so the display is never more than that write behind what the library
- * knows. A present while a write is in flight only records the newest
+ * Frames never queue: at most one write is in flight, of at most 96 bytes
+ * (one of the display's reads, so that it shows each write whole), and the
+ * pipe buffers nothing beyond it, so the display is never more than that
+ * write behind what the library knows. A run of changed cells that fits in
+ * one write is never split across two. A present while a write is in flight only records the newest
  * screen; korvane_wait() sends the next piece, taken from the newest screen,
  * as soon as the write ends, carrying on the sweep where the last piece
  * stopped, so that no row waits behind rows that change more often. Keep

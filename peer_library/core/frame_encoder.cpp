@@ -74,6 +74,32 @@ Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t 
   return group;
 }
 
+// Where a sweep that stopped at column carries on in row: at the start of
+// the run (changes with no cursor move between them) that column now lies
+// in, when a piece could hold that run; else at column itself.
+int32_t ResumeColumn(const DisplayModel& display, const ScreenImage& target, int32_t row,
+                     int32_t column, int32_t capacity) {
+  int32_t runStart = 0;
+  int32_t last = 0;
+  for (int32_t c = 1; c <= target.columns && c <= column; ++c) {
+    if (display.At(row, c) == target.At(row, c)) continue;
+    if (runStart == 0 || c - last - 1 > CursorMoveBytes(row, c)) runStart = c;
+    last = c;
+  }
+  // The run goes on through column when its last change reaches it, or when
+  // the next change at or after column follows without a move.
+  if (runStart == 0 || runStart == column) return column;
+  int32_t runEnd = last;
+  for (int32_t c = column; c <= target.columns; ++c) {
+    if (display.At(row, c) == target.At(row, c)) continue;
+    if (c - runEnd - 1 > CursorMoveBytes(row, c)) break;
+    runEnd = c;
+  }
+  if (runEnd < column) return column;
+  const int32_t runBytes = CursorMoveBytes(row, runStart) + runEnd - runStart + 1;
+  return runBytes <= capacity ? runStart : column;
+}
+
 // The display as it will be once a whole-screen prefix has gone out.
 void ApplyWholeScreen(DisplayModel* display, int32_t columns) {
   display->known = true;
@@ -330,8 +356,11 @@ int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t
 
   // Too much for one piece: sweep on from the cell where the last piece
   // stopped, so that a row that changes again before every piece, and is
-  // longer than one, still lets the sweep past it. The row it starts in is
-  // visited again at the end, from its first column.
+  // longer than one, still lets the sweep past it; but from the start of
+  // the run that cell now lies in, where a piece could hold that run, so
+  // that the run is not left half old for a whole sweep. The row it starts
+  // in is visited again at the end, from its first column.
+  sweepColumn_ = ResumeColumn(display_, target, sweepRow_, sweepColumn_, capacity);
   for (int32_t visited = 0; visited <= kRows; ++visited) {
     if (!piece.Row(sweepRow_, sweepColumn_, target.columns, &sweepColumn_)) {
       return piece.length();

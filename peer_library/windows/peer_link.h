@@ -16,11 +16,11 @@
 
 class PeerLink {
  public:
-  // The largest write: about two of the display's 96-byte reads, so that
-  // the display is never more than a fiftieth of a second behind what the
-  // library knows, and one write's end and the next write's start never
-  // leave the display's read with nothing to take.
-  static constexpr int32_t kPieceBytes = 192;
+  // The largest write: one of the display's 96-byte reads, so that the
+  // display takes each write whole, in one tick and one paint (a run of
+  // cells is never shown half of one frame and half of the next), and is
+  // never more than that one write behind what the library knows.
+  static constexpr int32_t kPieceBytes = 96;
   // Held bytes of a key (ESC or ESC [) that nothing follows for this long
   // are the Escape key. The display writes a key in one piece, so the rest
   // of a split key is in the pipe already.

@@ -587,6 +587,49 @@ TEST(FrameEncoder, APieceNeverSendsPartOfARunThatAPieceCouldHold) {
   }
 }
 
+// The same while the screen changes between pieces, as when frames are
+// presented faster than the display reads: the head of each row keeps its
+// cells over two frames, so a piece can stop just after it; the next
+// piece, for a newer frame that changes the head too, must not leave the
+// head of the old frame beside the rest of the new one.
+TEST(FrameEncoder, ASweepOverChangingFramesShowsEachRunFromOneFrame) {
+  // Whole rows: a head that is the same in every second frame (as the high
+  // digits of a clock are), the rest new in every frame; a new frame every
+  // few pieces of one display read each.
+  auto rowOf = [](int32_t frame) {
+    return std::string(4, frame % 2 == 0 ? 'x' : 'y') +
+           std::string(76, static_cast<char>('A' + frame % 26));
+  };
+  constexpr int32_t kCapacity = 96;
+  constexpr int32_t kPiecesPerFrame = 5;
+  ShadowScreen shadow;
+  shadow.Reset();
+  FrameEncoder encoder;
+  ReplayedDisplay display;
+  Present(encoder, display, shadow.image(), 192);
+  std::vector<std::string> presented = {std::string(80, ' ')};
+  std::vector<uint8_t> piece(kCapacity);
+  int32_t failures = 0;
+  for (int32_t n = 0; n < 60 * kPiecesPerFrame && failures < 5; ++n) {
+    const int32_t frame = n / kPiecesPerFrame;
+    if (n % kPiecesPerFrame == 0) {
+      for (int32_t row = 1; row <= kRows; ++row) Put(shadow, row, 1, rowOf(frame));
+      presented.push_back(rowOf(frame));
+    }
+    const int32_t length = encoder.NextPiece(shadow.image(), piece.data(), kCapacity);
+    display.Feed(piece.data(), static_cast<size_t>(length));
+    for (int32_t row = 1; row <= kRows; ++row) {
+      const std::string shown(reinterpret_cast<const char*>(display.Row(row)), 80);
+      bool fromOneFrame = false;
+      for (const std::string& whole : presented) fromOneFrame = fromOneFrame || shown == whole;
+      if (fromOneFrame) continue;
+      ++failures;
+      ADD_FAILURE() << "row " << row << " after piece " << n << " of frame " << frame << ": \""
+                    << shown << "\", from the piece " << Printable(piece.data(), length);
+    }
+  }
+}
+
 TEST(FrameEncoder, ForgottenDisplayGetsWidthAndClearFirst) {
   for (const int32_t columns : {kNarrowColumns, kWideColumns}) {
     ShadowScreen shadow;
