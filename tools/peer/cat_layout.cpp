@@ -11,12 +11,10 @@ void LineStore::Feed(const char* data, int length) {
       EndLine();
     } else if (c == '\r') {
       column_ = 0;
-    } else if (c == '\b') {
-      if (column_ > 0) --column_;
     } else if (c == '\t') {
       const int stop = (column_ / kTabWidth + 1) * kTabWidth;
       while (column_ < stop) Put(' ');
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c == 0x7F) {
       Put('.');
     } else {
       Put(static_cast<char>(c));
@@ -30,7 +28,7 @@ void LineStore::Put(char c) {
     if (column_ < static_cast<int>(current_.size())) {
       current_[static_cast<size_t>(column_)] = c;
     } else {
-      // A CR or BS can leave the column short of the end, never past it.
+      // A CR can leave the column short of the end, never past it.
       current_ += c;
     }
   }

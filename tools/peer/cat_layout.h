@@ -1,9 +1,13 @@
 #pragma once
 // Turns a stream of text into screen lines for a display that has no line
-// handling of its own: LF ends a line (so CR LF from Windows ends it once),
-// a lone CR returns to the line's start as on a terminal, BS steps back, tabs
-// go to the next multiple of 8, other control bytes show as '.', and a line
-// keeps only what fits in 132 columns.
+// handling of its own. Every byte is laid out by one rule (Feed):
+//   - LF ends a line (so CR LF from Windows ends it once);
+//   - a lone CR returns to the start of the line, as on a terminal;
+//   - tab goes to the next multiple of 8;
+//   - every other byte below 20, and 7F, shows as '.' (backspace and ESC
+//     among them: none moves the column, and no ESC reaches the display);
+//   - bytes 20 to 7E and 80 to FF show as themselves, in the ANSI code page.
+// A line keeps only what fits in 132 columns.
 #include <cstdint>
 #include <deque>
 #include <string>

@@ -22,8 +22,9 @@ struct PeerOptions {
 // everything is the command and its file. A value may follow its option as
 // the next argument or after "=" ("--log=FILE"). A pipe name without a
 // leading backslash is taken as a name under \\.\pipe\. --help and
-// --version end the parsing. On failure error says, in one line, what was
-// wrong.
+// --version end the parsing, and nothing may follow them. A --log that
+// names a device (CON, \\.\COM1, C:\logs\nul.log) is refused. On failure
+// error says, in one line, what was wrong.
 bool ParsePeerOptions(int argc, const char* const* argv, PeerOptions* options, std::string* error);
 
 const char* PeerUsage();

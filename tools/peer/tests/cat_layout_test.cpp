@@ -29,7 +29,8 @@ TEST(PeerCatLayout, LaysOutLines) {
       {"an unfinished last line shows", {"one\ntw", "o"}, {"one", "two"}},
       {"empty lines stay", {"a\n\n\r\nb\n"}, {"a", "", "", "b"}},
       {"a lone CR goes back to the start", {"abcdef\rXY\n"}, {"XYcdef"}},
-      {"BS steps back", {"ab\bc\n", "\b\bx\n"}, {"ac", "x"}},
+      {"BS is a dot and steps nothing back", {"AB\bC\n", "\b\bx\n"}, {"AB.C", "..x"}},
+      {"DEL is a dot", {std::string("a\x7f\x7f") + "b\n"}, {"a..b"}},
       {"tabs go to multiples of 8",
        {"a\tb\n\tc\n12345678\td\n"},
        {"a       b", "        c", "12345678        d"}},
@@ -52,6 +53,41 @@ TEST(PeerCatLayout, LaysOutLines) {
       store.Feed(chunk.data(), static_cast<int>(chunk.size()));
     }
     EXPECT_EQ(Lines(store), c.lines) << c.name;
+  }
+}
+
+// Every byte value, between two letters after a letter, in one read and
+// cut into reads around it. The wanted lines are the rule as the page and
+// --help word it: LF ends the line, a lone CR returns to its start, tab goes
+// to the next multiple of 8, every other byte below 20 and 7F shows as '.',
+// and 20 to 7E and 80 to FF show as themselves.
+TEST(PeerCatLayout, LaysOutEveryByteValueByOneRule) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    std::vector<std::string> wanted;
+    if (value == 0x0A) {
+      wanted = {"AB", "C"};
+    } else if (value == 0x0D) {
+      wanted = {"CB"};
+    } else if (value == 0x09) {
+      wanted = {"AB      C"};
+    } else if (value < 0x20 || value == 0x7F) {
+      wanted = {"AB.C"};
+    } else {
+      wanted = {std::string("AB") + byte + "C"};
+    }
+    const std::vector<std::vector<std::string>> feeds = {
+        {std::string("AB") + byte + "C\n"},
+        {"AB", std::string(1, byte), "C\n"},
+    };
+    for (const auto& chunks : feeds) {
+      LineStore store;
+      for (const std::string& chunk : chunks) {
+        store.Feed(chunk.data(), static_cast<int>(chunk.size()));
+      }
+      EXPECT_EQ(Lines(store), wanted)
+          << "byte " << std::hex << value << ", in " << chunks.size() << " reads";
+    }
   }
 }
 

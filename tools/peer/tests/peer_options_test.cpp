@@ -111,6 +111,98 @@ TEST(PeerOptions, VersionWinsLikeHelp) {
   EXPECT_FALSE(Parse({"demo"}).options.version);
 }
 
+// Whatever follows --help or --version is a mistake to report, not to skip.
+TEST(PeerOptions, NothingMayFollowHelpOrVersion) {
+  struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"--help", "--bogus"}, "--help takes no argument: --bogus"},
+      {{"--help", "cat"}, "--help takes no argument: cat"},
+      {{"--help", "--version"}, "--help takes no argument: --version"},
+      {{"--help", "--"}, "--help takes no argument: --"},
+      {{"--help", ""}, "--help takes no argument: "},
+      {{"-h", "demo"}, "-h takes no argument: demo"},
+      {{"/?", "x"}, "/? takes no argument: x"},
+      {{"--version", "extra"}, "--version takes no argument: extra"},
+      {{"--version", "--help"}, "--version takes no argument: --help"},
+      {{"demo", "--version", "demo"}, "--version takes no argument: demo"},
+      {{"--columns", "80", "--help", "--log", "x"}, "--help takes no argument: --log"},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.ok) << c.error;
+    EXPECT_EQ(parsed.error, c.error);
+    EXPECT_FALSE(parsed.options.help) << c.error;
+    EXPECT_FALSE(parsed.options.version) << c.error;
+  }
+  // Last, after other arguments, they still win.
+  for (std::vector<const char*> args : {std::vector<const char*>{"--columns", "80", "--help"},
+                                        {"cat", "a", "-h"},
+                                        {"demo", "/?"}}) {
+    const Parsed parsed = Parse(args);
+    EXPECT_TRUE(parsed.ok) << args.back() << ": " << parsed.error;
+    EXPECT_TRUE(parsed.options.help) << args.back();
+  }
+}
+
+// A log that names a device is refused before anything is opened: a
+// device's name as the last part of the path, the \\.\ and \\?\ namespaces
+// but for a drive or a share, and another machine's pipes and mailslots.
+TEST(PeerOptions, RefusesALogThatIsADevice) {
+  struct Group {
+    const char* what;
+    std::vector<const char*> paths;
+  };
+  const Group devices[] = {
+      {"a device's name, in any case",
+       {"CON", "con", "Con", "PRN", "AUX", "NUL", "nul", "COM1", "com5", "COM9", "LPT1", "lpt9"}},
+      {"with an extension or a stream after it",
+       {"con.txt", "NUL.log", "com1.tar.gz", "aux:", "nul:x", "con .txt", "com1  .log"}},
+      {"with the trailing dots and spaces Windows drops",
+       {"nul.", "con ", "aux. . ", "con.txt.", "lpt3..."}},
+      {"the console by CreateFile's names", {"CONIN$", "conout$", "CONOUT$ ."}},
+      {"the last part of a path, either slash, or after a drive",
+       {"C:\\logs\\nul.log", "C:/logs/con", "logs\\aux.txt", "..\\PRN", "C:nul", "d:COM2.bin",
+        "\\\\server\\share\\nul", "\\\\?\\C:\\logs\\con.txt"}},
+      {"the device namespaces",
+       {"\\\\.\\COM1", "\\\\.\\pipe\\korvane", "\\\\.\\PhysicalDrive0", "\\\\.\\C:", "\\\\.\\",
+        "\\\\.", "//./COM1", "\\\\?\\GLOBALROOT\\Device\\Null", "\\\\?\\COM1", "//?/pipe/x",
+        "\\\\?\\C:", "\\\\?\\UNC\\server\\pipe\\x"}},
+      {"another machine's pipes and mailslots",
+       {"\\\\server\\pipe\\korvane", "//host/PIPE/x", "\\\\host\\mailslot\\m"}},
+  };
+  for (const Group& group : devices) {
+    for (const char* path : group.paths) {
+      const std::string inlineArg = std::string("--log=") + path;
+      for (const std::vector<const char*>& args :
+           {std::vector<const char*>{"--log", path, "demo"}, {"cat", inlineArg.c_str()}}) {
+        const Parsed parsed = Parse(args);
+        EXPECT_FALSE(parsed.ok) << group.what << ": " << path;
+        EXPECT_EQ(parsed.error, std::string("--log needs a file, not a device: ") + path);
+      }
+    }
+  }
+  const Group files[] = {
+      {"names that only look like devices",
+       {"keys.log", "CON1", "COM0", "COM10", "LPT", "LPT0", "lptx", "NULL", "console.log", "xcon",
+        "conx.txt", ".con", "_nul", "con-log.txt", "file:con", "CONIN$.log", "conout"}},
+      {"a device's name as a folder, not the last part",
+       {"C:\\con\\keys.log", "nul/keys.log", "C:\\logs\\com1x"}},
+      {"files on a drive or a share, by any prefix",
+       {"C:keys.log", "\\\\?\\C:\\logs\\keys.log", "\\\\.\\C:\\logs\\keys.log",
+        "\\\\?\\UNC\\server\\share\\keys.log", "\\\\server\\share\\keys.log",
+        "\\\\server\\pipes\\keys.log", "\\\\pipe\\share\\keys.log", "pipe\\keys.log"}},
+  };
+  for (const Group& group : files) {
+    for (const char* path : group.paths) {
+      const Parsed parsed = Parse({"--log", path, "demo"});
+      EXPECT_TRUE(parsed.ok) << group.what << ": " << path << ": " << parsed.error;
+      EXPECT_EQ(parsed.options.logPath, path);
+    }
+  }
+}
+
 TEST(PeerOptions, RefusesBadArgumentsWithAReason) {
   const std::string longName(300, 'p');
   struct {

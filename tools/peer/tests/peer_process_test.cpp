@@ -177,6 +177,17 @@ TEST_F(PeerProcessTest, ReportsBadUseWithUsageAndExitCodes) {
       {"show", 2, "korvane-peer: unknown command show\n" + tryHelp, true},
       {"demo --columns 90", 2, "korvane-peer: --columns takes 80 or 132, not 90\n" + tryHelp, true},
       {"--log= demo", 2, "korvane-peer: --log needs a value\n" + tryHelp, true},
+      // Nothing may follow --help or --version.
+      {"--help --bogus", 2, "korvane-peer: --help takes no argument: --bogus\n" + tryHelp, true},
+      {"--help cat", 2, "korvane-peer: --help takes no argument: cat\n" + tryHelp, true},
+      {"--version extra", 2, "korvane-peer: --version takes no argument: extra\n" + tryHelp, true},
+      // A device is no log; the Windows call would only say "invalid handle".
+      {"--log=CON demo", 2, "korvane-peer: --log needs a file, not a device: CON\n" + tryHelp,
+       true},
+      {"--log \\\\.\\COM1 demo", 2,
+       "korvane-peer: --log needs a file, not a device: \\\\.\\COM1\n" + tryHelp, true},
+      {"cat --log \"C:\\logs\\Nul.txt \"", 2,
+       "korvane-peer: --log needs a file, not a device: C:\\logs\\Nul.txt \n" + tryHelp, true},
       {"cat \"" + missing + "\"", 1, "korvane-peer: cannot read ", false},
       {"--log \"" + missing + "\\no\\such\\dir.log\" demo", 1,
        "korvane-peer: cannot open the log file", false},
@@ -245,10 +256,57 @@ TEST_F(PeerProcessTest, CatShowsTheEndOfAFileWithWindowsLineEnds) {
 
   // 'g' goes to the start, where the tab is expanded.
   ASSERT_TRUE(client.Write("g"));
-  ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) { return d.Row(1).substr(0, 6) == "alpha "; }, kPatienceMs));
-  EXPECT_EQ(client.display.Row(2).substr(0, 13), "        beta ");
+  // The rows come in pieces, so the first may show before the second.
+  EXPECT_TRUE(client.ReadUntil(
+      [](const DisplayReplay& d) {
+        return d.Row(1).substr(0, 6) == "alpha " && d.Row(2).substr(0, 13) == "        beta ";
+      },
+      kPatienceMs))
+      << client.display.Row(1) << "\n"
+      << client.display.Row(2);
   EXPECT_EQ(client.display.FaultText(), "");
+}
+
+// Every byte value through the real program and the display's own core:
+// the control bytes and 7F as '.', the rest as they are, and no byte that
+// the library would draw as '?' or the display would take as a sequence.
+TEST_F(PeerProcessTest, CatShowsEveryByteValueAsTheRuleSays) {
+  // 00 to 7F on the first line, all but the three that lay out lines, which
+  // the second and third show; 80 to FF on the fourth.
+  std::string text, low, high;
+  for (int value = 0; value < 0x80; ++value) {
+    if (value == 0x09 || value == 0x0A || value == 0x0D) continue;
+    text += static_cast<char>(value);
+    low += value < 0x20 || value == 0x7F ? '.' : static_cast<char>(value);
+  }
+  text += "\na\tb\r\nxyz\rW\n";
+  for (int value = 0x80; value < 0x100; ++value) high += static_cast<char>(value);
+  text += high + "\n";
+  const std::string file = TempFile(".bin");
+  ASSERT_TRUE(WriteWholeFile(file, text));
+  const std::string pipe = UniquePipeName();
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start("--pipe " + pipe + " cat \"" + file + "\""));
+  DisplayClient client;
+  ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+  auto padded = [](std::string row) {
+    row.resize(132, ' ');
+    return row;
+  };
+  const std::string wanted[] = {padded(low), padded("a       b"), padded("Wyz"), padded(high)};
+  // The rows come in pieces: wait for the whole screen.
+  const bool shown = client.ReadUntil(
+      [&](const DisplayReplay& d) {
+        for (int row = 1; row <= 4; ++row) {
+          if (d.Row(row) != wanted[row - 1]) return false;
+        }
+        return d.Row(24).find("-- lines 1-4 of 4, end of input --") == 0;
+      },
+      kPatienceMs);
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(client.display.Row(row), wanted[row - 1]) << row;
+  EXPECT_TRUE(shown) << client.display.Row(24) << peer.Output();
+  EXPECT_EQ(client.display.FaultText(), "");
+  EXPECT_FALSE(client.display.sequenceOpen());
 }
 
 TEST_F(PeerProcessTest, CatFollowsStandardInputAsItComes) {
