@@ -2,8 +2,10 @@
 
 #include "app/globals.h"
 #include "app/show_message.h"
+#include "app/tray_icon.h"
 #include "app/window_proc.h"
 #include "korvane_version.h"
+#include "pipe/pipe_link.h"
 #include "terminal/terminal_screen.h"
 
 namespace {
@@ -34,4 +36,14 @@ void RunCommand(WORD command) {
     default:
       return;
   }
+}
+
+void EndWithTheSession() {
+  RemoveTrayIcon();
+  if (g_screen && g_screen->link) g_screen->link->Disconnect();
+  // The screen is not deleted here: this can run inside a box that the
+  // screen opened, and it returns into the screen. Unset, it is reached by
+  // nothing but the teardown, which deletes it.
+  g_screen = nullptr;
+  PostQuitMessage(0);
 }

@@ -4,19 +4,35 @@
 
 #include "app/globals.h"
 #include "app/main_window.h"
+#include "app/one_instance.h"
 #include "app/show_message.h"
 #include "terminal/terminal_screen.h"
 
+namespace {
+
+void Release(HANDLE claim) {
+  if (claim) CloseHandle(claim);
+}
+
+}  // namespace
+
 int RunKorvane(HINSTANCE instance) {
   g_instance = instance;
+  HANDLE claim = nullptr;
+  if (!ClaimTheSession(&claim)) return 0;
+  // After an upgrade the Restart Manager starts again only the programs
+  // that asked it to (and had run for a minute).
+  RegisterApplicationRestart(nullptr, 0);
   if (!RegisterMainClass(instance)) {
     ShowMessage(MB_ICONERROR, "failed to register window class");
+    Release(claim);
     return 0;
   }
   HWND window = CreateMainWindow(instance);
   if (!window) {
     ShowMessage(MB_ICONERROR, "failed to create window");
     UnregisterMainClass(instance);
+    Release(claim);
     return 0;
   }
   g_mainWindow = window;
@@ -24,8 +40,11 @@ int RunKorvane(HINSTANCE instance) {
   g_screen = screen;
   // Without a screen there is nothing to show; end instead of idling unseen.
   const int code = screen ? RunMessageLoop(window) : 0;
+  // A Korvane started during the teardown is the next display.
+  Release(claim);
   // Unset first: the teardown hides the window, and its handlers must not
-  // reach a screen that is half gone.
+  // reach a screen that is half gone. The session's end may have unset it
+  // already; the screen is deleted here, once, either way.
   g_screen = nullptr;
   delete screen;
   DestroyWindow(window);

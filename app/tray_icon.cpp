@@ -18,5 +18,7 @@ void AddTrayIcon(HWND window) {
 }
 
 void RemoveTrayIcon() {
+  if (!g_trayIcon.hWnd) return;  // removed already: the session's end took it
   Shell_NotifyIconA(NIM_DELETE, &g_trayIcon);
+  g_trayIcon.hWnd = nullptr;
 }

@@ -75,6 +75,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_RBUTTONDOWN:
       ShowPopupMenu(window, PopupMenu::kWindow);
       break;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // nothing to save: what is shown is the peer's
+    case WM_ENDSESSION:
+      if (wParam) EndWithTheSession();
+      return 0;
     case WM_TRAYNOTIFY:
       return OnTrayNotify(window, wParam, lParam);
     default:

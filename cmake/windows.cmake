@@ -2,9 +2,11 @@
 enable_language(RC)
 
 set(KORVANE_WARNINGS -Wall -Wextra)
-# Small and self-contained: no C++ runtime beyond what the code names, the
-# system's msvcrt for formatting, unused sections dropped, symbols stripped.
-set(KORVANE_PRODUCT_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics
+# Small and self-contained: optimised for size (-Os, which overrides the
+# build type's -O3: the program waits on timers and the pipe, not on its
+# code), no C++ runtime beyond what the code names, the system's msvcrt for
+# formatting, unused sections dropped, symbols stripped.
+set(KORVANE_PRODUCT_OPTIONS -Os -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
 set(KORVANE_PRODUCT_DEFINITIONS __USE_MINGW_ANSI_STDIO=0)
 set(KORVANE_STATIC_LINK -static -static-libgcc -static-libstdc++)
@@ -18,6 +20,7 @@ add_library(korvane_app STATIC
   app/keyboard.cpp
   app/link_ticks.cpp
   app/main_window.cpp
+  app/one_instance.cpp
   app/popup_menu.cpp
   app/program.cpp
   app/show_message.cpp

@@ -21,10 +21,33 @@ HGLOBAL CopyToClipboardBlock(const char* text) {
   return block;
 }
 
-bool SetClipboardText(HWND owner, const char* text) {
+namespace {
+
+// The wait answers the messages sent to this thread, and leaves the posted
+// ones queued: the program holding the clipboard may be waiting on this
+// window's answer (emptying the clipboard sends WM_DESTROYCLIPBOARD to its
+// owner, this window since the last copy, and under Wine the emptying waits
+// for the answer), and would otherwise keep it for the whole wait.
+bool OpenClipboardWithin(HWND owner, bool* busy) {
+  const DWORD start = GetTickCount();
+  while (!OpenClipboard(owner)) {
+    if (GetTickCount() - start >= kClipboardWait) {
+      if (busy) *busy = true;
+      return false;
+    }
+    Sleep(kClipboardRetryPeriod);
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SetClipboardText(HWND owner, const char* text, bool* busy) {
   // Opened with an owner: after EmptyClipboard an ownerless clipboard may
   // refuse SetClipboardData.
-  if (!OpenClipboard(owner)) return false;
+  if (!OpenClipboardWithin(owner, busy)) return false;
   HGLOBAL block = CopyToClipboardBlock(text);
   if (!block) {
     CloseClipboard();
@@ -43,5 +66,14 @@ bool SetClipboardText(HWND owner, const char* text) {
 bool TerminalScreen::CopyToClipboard() {
   char text[kCopiedTextCapacity];
   BuildCopiedText(grid, text);
-  return SetClipboardText(window, text);
+  bool busy = false;
+  if (SetClipboardText(window, text, &busy)) return true;
+  // Told in the title, for a few seconds: the user who just pressed Ctrl+C
+  // is looking at this window. A message box would be modal: it would take
+  // the focus from the user's work and wait for a click, for a copy that
+  // can simply be tried again.
+  titleNotice = busy ? " - not copied: the clipboard is busy" : " - not copied";
+  titleNoticeSince = GetTickCount();
+  Retitle();
+  return false;
 }

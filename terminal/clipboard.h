@@ -1,9 +1,18 @@
 #pragma once
 #include <windows.h>
 
+// How long SetClipboardText waits for a clipboard that another program holds
+// open, trying again every kClipboardRetryPeriod ms. Clipboard managers and
+// remote-desktop clients hold it for moments; a longer wait would hold up the
+// screen's thread, which paints and serves the pipe.
+constexpr DWORD kClipboardWait = 100;
+constexpr DWORD kClipboardRetryPeriod = 10;
+
 // Puts a copy of text on the clipboard as CF_TEXT, the clipboard opened for
-// owner. True only when the clipboard took it.
-bool SetClipboardText(HWND owner, const char* text);
+// owner. True only when the clipboard took it. Sets *busy, when given, when
+// the clipboard stayed held elsewhere for the whole wait; leaves it alone
+// otherwise.
+bool SetClipboardText(HWND owner, const char* text, bool* busy = nullptr);
 // The movable global block, text and its terminating zero, that
 // SetClipboardText hands over; null when it cannot be made.
 HGLOBAL CopyToClipboardBlock(const char* text);

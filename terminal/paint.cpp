@@ -64,6 +64,14 @@ void TerminalScreen::RequestRedraw() {
 }
 
 void TerminalScreen::BlinkCursor() {
+  // The blink tick runs while the window is shown, which is when a title
+  // notice is seen: it ends the notice too, without a timer of its own. A
+  // notice that ran out while the window was hidden goes with the first
+  // tick after the window is shown again.
+  if (titleNotice && GetTickCount() - titleNoticeSince >= kTitleNoticePeriod) {
+    titleNotice = nullptr;
+    Retitle();
+  }
   cursorVisible = !cursorVisible;
   if (!font) return;
   RECT client;

@@ -21,7 +21,9 @@ TerminalScreen::TerminalScreen(HWND screenWindow)
       replacedBitmap(nullptr),
       link(nullptr),
       font(nullptr),
-      reportOpen(false) {
+      reportOpen(false),
+      titleNotice(nullptr),
+      titleNoticeSince(0) {
   grid.Reset();
   link = new (std::nothrow) PipeLink(kPipeName);
   ClearScreen();
@@ -84,12 +86,16 @@ void TerminalScreen::SetScreenSize(int32_t columns, int32_t rows) {
   GetClientRect(window, &client);
   SetWindowPos(window, HWND_TOP, -1, -1, 2 * w - (client.right - client.left),
                2 * h - (client.bottom - client.top), SWP_NOMOVE | SWP_NOACTIVATE);
-  char title[64];
-  FormatText(title, sizeof title, "%s [%dx%d]", "Korvane", static_cast<int>(columns),
-             static_cast<int>(rows));
-  SetWindowTextA(window, title);
+  Retitle();
   grid.MarkAllRows();
   if (visible) RequestRedraw();
+}
+
+void TerminalScreen::Retitle() {
+  char title[64];
+  FormatText(title, sizeof title, "%s [%dx%d]%s", "Korvane", static_cast<int>(grid.columns),
+             static_cast<int>(grid.rows), titleNotice ? titleNotice : "");
+  SetWindowTextA(window, title);
 }
 
 void TerminalScreen::PutText(const char* text) {

@@ -6,8 +6,8 @@
 //
 // Its operations live in the files named for them:
 //   terminal_screen.cpp  construction and teardown, clearing, the cursor,
-//                        the size, storing text and its drop report, showing
-//                        and hiding, Interpret
+//                        the size and the title, storing text and its drop
+//                        report, showing and hiding, Interpret
 //   paint.cpp            the back buffer, Paint, RequestRedraw, BlinkCursor
 //   clipboard.cpp        CopyToClipboard, with SetClipboardText
 //   screen_link.cpp      the link ticks: PollLink, CheckLink, SendBytes
@@ -36,6 +36,8 @@ enum : UINT_PTR {
 constexpr UINT kLinkCheckPeriod = 1000;
 constexpr UINT kLinkPollPeriod = 10;
 constexpr UINT kCursorBlinkPeriod = 250;
+// How long a title notice stays, ended by the first blink tick after it.
+constexpr DWORD kTitleNoticePeriod = 3000;
 
 constexpr COLORREF kAmber = RGB(255, 192, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -52,6 +54,9 @@ class TerminalScreen {
   // Refits and retitles the window; a shown one is resized in place, and
   // neither is activated.
   void SetScreenSize(int32_t columns, int32_t rows);
+  // Titles the window with its size, "Korvane [80x24]", and the title
+  // notice after it while there is one.
+  void Retitle();
   void PutText(const char* text);
   template <class... Arguments>
   void PutFormatted(const char* format, Arguments... arguments) {
@@ -92,4 +97,8 @@ class TerminalScreen {
   // overtake the rest of the chunk being interpreted and open reports of
   // their own.
   bool reportOpen;
+  // What the title says after the size for a while (a failed copy), or
+  // null; since titleNoticeSince, a GetTickCount time.
+  const char* titleNotice;
+  DWORD titleNoticeSince;
 };

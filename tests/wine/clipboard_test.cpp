@@ -1,9 +1,12 @@
 // The screen copy, read back from the real clipboard.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "support/held_clipboard.h"
+#include "support/linked_screen_test.h"
 #include "support/test_window.h"
 #include "terminal/clipboard.h"
 #include "terminal/terminal_screen.h"
@@ -72,6 +75,85 @@ TEST_F(ScreenTest, AClipboardHeldElsewhereRefusesTheCopyAndKeepsItsText) {
   CloseHandle(events[0]);
   CloseHandle(events[1]);
   EXPECT_EQ(ClipboardText(), "earlier");
+}
+
+const std::string kBusyNotice = " - not copied: the clipboard is busy";
+// What the copy waits for a held clipboard, and how long its notice stays.
+constexpr DWORD kCopyWait = 100;
+constexpr DWORD kNoticeStays = 3000;
+
+// Another program that holds the clipboard for a moment: the copy waits and
+// goes through once it lets go. The second holder empties the clipboard
+// meanwhile, as a program does that copies; that sends WM_DESTROYCLIPBOARD
+// to the owner, the test window, and under Wine the holder waits for the
+// answer (Windows documents the message, not whether the sender waits), so
+// the copy's wait must answer it.
+TEST_F(ScreenTest, AClipboardHeldElsewhereForAMomentTakesTheCopyOnceLetGo) {
+  screen->PutText("copied after the wait");
+  const struct {
+    const char* what;
+    const char* arguments;
+  } holders[] = {
+      {"held for 40 ms", "40"},
+      {"held for 60 ms, emptied after 20", "60 20"},
+  };
+  for (const auto& held : holders) {
+    ASSERT_TRUE(SetClipboardText(TestWindow(), "earlier")) << held.what;
+    ClipboardHolder holder(held.arguments);
+    ASSERT_TRUE(holder.holds) << held.what;
+    ASSERT_FALSE(ClipboardOpensAtOnce()) << held.what;
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(screen->CopyToClipboard()) << held.what;
+    EXPECT_LE(GetTickCount() - start, kCopyWait) << held.what;
+    EXPECT_EQ(holder.WaitExit(5000), 0) << held.what;
+    const std::string copied = ClipboardText();
+    ASSERT_EQ(copied.size(), 3216u) << held.what;
+    EXPECT_EQ(Line(copied, 0, 132), "copied after the wait" + std::string(111, ' ') + "\r\n")
+        << held.what;
+    EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [132x24]") << held.what << ": no notice";
+  }
+}
+
+// The screen shown, with its peer, as when Ctrl+C is pressed: the blink
+// tick, which ends a title notice, runs while shown.
+using LinkedClipboardTest = LinkedScreenTest;
+
+// Held for seconds: the copy gives up after about 100 ms, and the title says
+// so for about 3 s, through size changes, which it titles as they come.
+TEST_F(LinkedClipboardTest, AClipboardHeldLongerFailsTheCopyAtOnceAndTheTitleSaysSoForAWhile) {
+  ASSERT_TRUE(SetClipboardText(TestWindow(), "earlier"));
+  ClipboardHolder holder("2500");
+  ASSERT_TRUE(holder.holds);
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(screen->CopyToClipboard());
+  const DWORD failed = GetTickCount();
+  EXPECT_GE(failed - start, kCopyWait - 10) << "tried again for about 100 ms";
+  EXPECT_LE(failed - start, kCopyWait + 100) << "and then gave up";
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [132x24]" + kBusyNotice);
+
+  Settle(500);
+  SendMessageA(TestWindow(), WM_KEYDOWN, VK_F1, 1);
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [80x24]" + kBusyNotice) << "F1";
+  const uint8_t wide[] = "\033[?3h", narrow[] = "\033[?3l";
+  screen->Interpret(wide, 5);
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [132x24]" + kBusyNotice) << "the peer's 132";
+  screen->Interpret(narrow, 5);
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [80x24]" + kBusyNotice) << "the peer's 80";
+
+  const DWORD passed = GetTickCount() - failed;
+  if (passed < kNoticeStays - 300) Settle(kNoticeStays - 300 - passed);
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [80x24]" + kBusyNotice) << "still, after 2.7 s";
+  while (WindowTitle(TestWindow()) != "Korvane [80x24]" &&
+         GetTickCount() - failed < kNoticeStays + 2000) {
+    Settle(10);
+  }
+  const DWORD shown = GetTickCount() - failed;
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [80x24]") << "the size title, of the last size";
+  EXPECT_GE(shown, kNoticeStays);
+  EXPECT_LE(shown, kNoticeStays + 2 * kCursorBlinkPeriod) << "ended by a blink tick";
+
+  EXPECT_EQ(holder.WaitExit(5000), 0);
+  EXPECT_EQ(ClipboardText(), "earlier") << "the failed copy changed nothing";
 }
 
 TEST_F(ScreenTest, TheClipboardIsOwnedByTheMainWindow) {

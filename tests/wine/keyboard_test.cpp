@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "pipe/pipe_link.h"
+#include "support/held_clipboard.h"
 #include "support/linked_screen_test.h"
 #include "support/recorded_messages.h"
 #include "support/test_pipe_server.h"
@@ -105,6 +106,19 @@ TEST_F(KeyboardTest, ATranslatedCtrlCCopiesAndStillSendsByte3) {
   const std::string copied = ClipboardText();
   ASSERT_EQ(copied.size(), 3216u);
   EXPECT_EQ(copied[0], 'j');
+}
+
+// The copy's wait for a clipboard held elsewhere leaves the posted messages
+// queued: the 03 that the translation posted still goes to the peer, once.
+TEST_F(KeyboardTest, ACtrlCThatCannotCopySaysSoAndStillSendsByte3) {
+  ClipboardHolder holder("1000");
+  ASSERT_TRUE(holder.holds);
+  HoldControl(0x80, 0);
+  PostMessageA(TestWindow(), WM_KEYDOWN, 'C', MAKELPARAM(1, 0x2E));
+  PumpMessages();
+  EXPECT_EQ(server.ReadAvailable(), "\x03");
+  EXPECT_EQ(WindowTitle(TestWindow()), "Korvane [132x24] - not copied: the clipboard is busy");
+  EXPECT_EQ(holder.WaitExit(5000), 0);
 }
 
 TEST_F(KeyboardTest, F1AndF2SetTheSizeEvenWhenInForce) {

@@ -1,4 +1,5 @@
-// The whole program in-process: start-up, the tray icon, the menus and Close.
+// The whole program in-process: start-up, the tray icon, the menus, Close
+// and the session's end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,8 +10,11 @@
 #include "app/program.h"
 #include "app/window_proc.h"
 #include "korvane_version.h"
+#include "pipe/pipe_link.h"
+#include "support/import_patch.h"
 #include "support/menu_driver.h"
 #include "support/recorded_messages.h"
+#include "support/test_pipe_server.h"
 
 namespace {
 
@@ -22,6 +26,11 @@ struct Script {
   bool visibleAtStart = true;
   std::string titleAtStart;
   TrackedMenu menu;
+  TestPipeServer* peer = nullptr;
+  LRESULT queryAnswer = 0;
+  bool iconAfterEnd = true;
+  DWORD linkErrorAfterEnd = 0;
+  bool neededClose = false;
 };
 Script* g_script = nullptr;
 
@@ -128,6 +137,80 @@ TEST(Program, TheIconComesBackWhenTheNotificationAreaRestarts) {
   EXPECT_EQ(RunScripted(&script, RestartTray), 0);
   EXPECT_FALSE(script.visibleAtStart) << "the icon was gone";
   EXPECT_TRUE(script.iconWhileRunning) << "and was added again";
+}
+
+void CALLBACK CloseAfterAll(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  g_script->neededClose = true;
+  PostMessageA(g_mainWindow, WM_COMMAND, CmdClose, 0);
+}
+
+void CALLBACK EndTheSession(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  Script& s = *g_script;
+  s.icon = g_trayIcon;
+  s.iconWhileRunning = IconPresent(g_trayIcon);
+  s.visibleAtStart = IsWindowVisible(g_mainWindow) != 0;
+  s.queryAnswer = SendMessageA(g_mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+  SendMessageA(g_mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+  // Nothing of the program has run since the handler returned: what is
+  // gone now went before the system could end the process.
+  s.iconAfterEnd = IconPresent(s.icon);
+  s.linkErrorAfterEnd = s.peer->LinkError();
+  SendMessageA(g_mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);  // told twice: no harm
+  // Should the loop go on, Close ends it (and the test fails).
+  SetTimer(window, timer, 3000, CloseAfterAll);
+}
+
+TEST(Program, TheSessionsEndRemovesTheIconAndClosesTheLinkAtOnceThenEndsWithZero) {
+  TestPipeServer peer{kPipeName};
+  ASSERT_TRUE(peer.Listen());
+  Script script;
+  script.peer = &peer;
+  EXPECT_EQ(RunScripted(&script, EndTheSession), 0);
+  EXPECT_TRUE(script.visibleAtStart) << "linked to the peer";
+  EXPECT_TRUE(script.iconWhileRunning);
+  EXPECT_EQ(script.queryAnswer, TRUE);
+  EXPECT_FALSE(script.iconAfterEnd);
+  EXPECT_EQ(script.linkErrorAfterEnd, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  EXPECT_FALSE(script.neededClose) << "the loop ended by itself";
+  EXPECT_FALSE(IsWindow(script.icon.hWnd));
+  WNDCLASSEXA info = {};
+  info.cbSize = sizeof info;
+  EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), kWindowClass, &info))
+      << "the rest of the teardown ran";
+}
+
+void CALLBACK CloseAtOnce(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  PostMessageA(g_mainWindow, WM_COMMAND, CmdClose, 0);
+}
+
+struct RestartRequest {
+  int calls = 0;
+  PCWSTR commandLine = L"unset";
+  DWORD flags = 0xFFFFFFFF;
+};
+RestartRequest g_restart;
+
+HRESULT WINAPI RecordRestartRequest(PCWSTR commandLine, DWORD flags) {
+  ++g_restart.calls;
+  g_restart.commandLine = commandLine;
+  g_restart.flags = flags;
+  return S_OK;
+}
+
+// Wine takes the request and keeps nothing (GetApplicationRestartSettings
+// is not implemented), so the call itself is what the test looks at.
+TEST(Program, AsksToBeRestartedAfterAnUpgradeWithNoCommandLine) {
+  ImportPatch patch("kernel32.dll", "RegisterApplicationRestart",
+                    reinterpret_cast<void*>(&RecordRestartRequest));
+  ASSERT_TRUE(patch.Applied());
+  Script script;
+  EXPECT_EQ(RunScripted(&script, CloseAtOnce), 0);
+  EXPECT_EQ(g_restart.calls, 1);
+  EXPECT_EQ(g_restart.commandLine, nullptr);
+  EXPECT_EQ(g_restart.flags, 0u) << "restarted in every case Windows offers";
 }
 
 }  // namespace

@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProcCase{"TrayDoubleClickIgnored", kTray, 0, WM_LBUTTONDBLCLK, true, true, 1, true, true},
         ProcCase{"TrayMoveIgnored", kTray, 0, WM_MOUSEMOVE, false, true, 1, false, true},
         ProcCase{"TrayRightUpIgnored", kTray, 0, WM_RBUTTONUP, true, false, 1, true, false},
-        ProcCase{"UnknownTimerIgnored", WM_TIMER, 9, 0, true, false, 0, true, false}),
+        ProcCase{"UnknownTimerIgnored", WM_TIMER, 9, 0, true, false, 0, true, false},
+        ProcCase{"SessionEndIsAgreedTo", WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, true, true,
+                 TRUE, true, true},
+        ProcCase{"SessionThatGoesOnChangesNothing", WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP, true,
+                 false, 0, true, false}),
     [](const ::testing::TestParamInfo<ProcCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenTest, EraseBackgroundFillsTheClientAreaBlack) {

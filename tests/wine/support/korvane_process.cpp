@@ -1,9 +1,27 @@
 #include "support/korvane_process.h"
 
+#include <shellapi.h>
+
+#include <map>
+
+#include "app/tray_icon.h"
 #include "support/test_window.h"
 #include "terminal/terminal_screen.h"
 
 namespace {
+
+// Windows created, by the hook (one per process) that heard of them: the
+// report can come after the window is gone, when it no longer names its
+// process.
+std::map<HWINEVENTHOOK, int>& WindowsCreated() {
+  static std::map<HWINEVENTHOOK, int> created;
+  return created;
+}
+
+void CALLBACK CountCreation(HWINEVENTHOOK hook, DWORD, HWND window, LONG object, LONG, DWORD,
+                            DWORD) {
+  if (object == OBJID_WINDOW && window) ++WindowsCreated()[hook];
+}
 
 struct Search {
   DWORD processId;
@@ -45,6 +63,10 @@ bool WaitFor(DWORD timeoutMs, Done done) {
 }  // namespace
 
 KorvaneProcess::~KorvaneProcess() {
+  if (creations_) {
+    UnhookWinEvent(creations_);
+    WindowsCreated().erase(creations_);
+  }
   if (!process_.hProcess) return;
   if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
     TerminateProcess(process_.hProcess, 1);
@@ -54,15 +76,41 @@ KorvaneProcess::~KorvaneProcess() {
   CloseHandle(process_.hProcess);
 }
 
-bool KorvaneProcess::Start() {
+bool KorvaneProcess::Launch() {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   std::string command = "\"" KORVANE_EXE "\"";
-  if (!CreateProcessA(KORVANE_EXE, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process_)) {
+  // Suspended until the hook that counts its windows is in place.
+  if (!CreateProcessA(KORVANE_EXE, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &process_)) {
     return false;
   }
-  return WaitFor(10000, [&] {
+  creations_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, CountCreation,
+                               process_.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
+  ResumeThread(process_.hThread);
+  return creations_ != nullptr;
+}
+
+int KorvaneProcess::WindowsMade() {
+  return WindowsCreated()[creations_];
+}
+
+bool KorvaneProcess::HasTrayIcon() {
+  // Modifying succeeds only for an icon the notification area holds; with
+  // no flags it changes nothing.
+  NOTIFYICONDATAA icon = {};
+  icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  icon.hWnd = window;
+  icon.uID = kTrayIconId;
+  return Shell_NotifyIconA(NIM_MODIFY, &icon) != 0;
+}
+
+bool KorvaneProcess::Start() {
+  return Launch() && WaitWindow(10000);
+}
+
+bool KorvaneProcess::WaitWindow(DWORD timeoutMs) {
+  return WaitFor(timeoutMs, [&] {
     window = FindWindowOf(process_.dwProcessId, 0, "korvane");
     return window && Answers(500);
   });

@@ -17,6 +17,17 @@ class KorvaneProcess {
 
   // Starts korvane.exe and waits until its main window answers messages.
   bool Start();
+  // Starts korvane.exe without waiting for a window, for a start that
+  // should make none, or not at once.
+  bool Launch();
+  // Waits until the program's main window answers messages.
+  bool WaitWindow(DWORD timeoutMs);
+  // Windows the program has created since its first instruction, of any
+  // class, as the system reports their creation to the test's thread (which
+  // must run its messages to hear of them).
+  int WindowsMade();
+  // Whether the notification area holds the program's icon.
+  bool HasTrayIcon();
   // Whether the program answers a message within the time: it is not hung.
   bool Answers(DWORD timeoutMs = 1000);
   bool Visible();
@@ -43,6 +54,7 @@ class KorvaneProcess {
 
  private:
   PROCESS_INFORMATION process_ = {};
+  HWINEVENTHOOK creations_ = nullptr;
 };
 
 // Typing: each virtual key pressed and released, through the system's input.

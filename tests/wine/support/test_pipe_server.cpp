@@ -35,6 +35,11 @@ std::string TestPipeServer::ReadAvailable() {
   return got;
 }
 
+DWORD TestPipeServer::LinkError() {
+  DWORD waiting = 0;
+  return PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr) ? 0 : GetLastError();
+}
+
 void TestPipeServer::Disconnect() {
   if (handle == INVALID_HANDLE_VALUE) return;
   DisconnectNamedPipe(handle);

@@ -17,6 +17,9 @@ class TestPipeServer {
   bool Write(const std::string& bytes);
   // All bytes the client has written so far.
   std::string ReadAvailable();
+  // 0 while a client is linked, else the error the pipe reports:
+  // ERROR_BROKEN_PIPE once the client has closed its end.
+  DWORD LinkError();
   // Ends the link the way a peer does when it disconnects properly.
   void Disconnect();
   // Ends it the way a peer does when its process dies: the handle closes

@@ -1,0 +1,60 @@
+#include "support/held_clipboard.h"
+
+#include "support/test_window.h"
+
+namespace {
+
+DWORD WaitAnswering(DWORD count, HANDLE* handles, DWORD timeoutMs) {
+  const DWORD until = GetTickCount() + timeoutMs;
+  for (;;) {
+    const DWORD got = MsgWaitForMultipleObjects(count, handles, FALSE, 20, QS_ALLINPUT);
+    if (got < WAIT_OBJECT_0 + count) return got;
+    if (static_cast<LONG>(until - GetTickCount()) <= 0) return WAIT_TIMEOUT;
+    PumpMessages();
+  }
+}
+
+}  // namespace
+
+ClipboardHolder::ClipboardHolder(const std::string& arguments) {
+  static int made = 0;
+  const std::string name = "korvane-clipboard-holder-" + std::to_string(GetCurrentProcessId()) +
+                           "-" + std::to_string(++made);
+  ready_ = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+  std::string command = "\"" CLIPBOARD_HOLDER_EXE "\" " + name + " " + arguments;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  if (!ready_ || !CreateProcessA(CLIPBOARD_HOLDER_EXE, &command[0], nullptr, nullptr, FALSE, 0,
+                                 nullptr, nullptr, &startup, &process_)) {
+    return;
+  }
+  HANDLE either[2] = {ready_, process_.hProcess};
+  holds = WaitAnswering(2, either, 10000) == WAIT_OBJECT_0;
+}
+
+ClipboardHolder::~ClipboardHolder() {
+  if (process_.hProcess) {
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  if (ready_) CloseHandle(ready_);
+}
+
+int ClipboardHolder::WaitExit(DWORD timeoutMs) {
+  DWORD code = STILL_ACTIVE;
+  if (!process_.hProcess || WaitAnswering(1, &process_.hProcess, timeoutMs) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process_.hProcess, &code)) {
+    return -1;
+  }
+  return static_cast<int>(code);
+}
+
+bool ClipboardOpensAtOnce() {
+  if (!OpenClipboard(TestWindow())) return false;
+  CloseClipboard();
+  return true;
+}
