@@ -72,15 +72,19 @@ screenshot: build
 	tests/e2e/run-e2e.sh $(WIN) UserSession.test_screenshot_of_the_demo
 	cp $(WIN)/e2e-screenshot.png docs/screenshot.png
 
-# What Windows users download: the zip and the MSI installer, in $(BUILD)/.
-# SIGN_CERT and SIGN_KEY (PEM files; SIGN_PASS for the key's password) sign
-# both programs and the installer with osslsigncode.
+# What Windows users download: the zip and the MSI installer, in $(BUILD)/,
+# each with its SHA-256 beside it (NAME.sha256, as sha256sum writes it, so
+# that `sha256sum -c NAME.sha256` checks a download; cpack writes them,
+# cmake/package_checksums.cmake). SIGN_CERT and SIGN_KEY (PEM files;
+# SIGN_PASS for the key's password) sign both programs and the installer
+# with osslsigncode; the checksums are of the signed packages.
 SIGN_OPTIONS = $(if $(SIGN_CERT),-D KORVANE_SIGN_CERT=$(abspath $(SIGN_CERT)) \
   -D KORVANE_SIGN_KEY=$(abspath $(SIGN_KEY)) $(if $(SIGN_PASS),-D KORVANE_SIGN_PASS=$(SIGN_PASS)))
 dist: build
 	@$(STEP) "dist: the zip and the installer" $(WIN)/dist.log cpack --preset windows $(SIGN_OPTIONS)
 	@rm -rf $(BUILD)/_CPack_Packages $(BUILD)/korvane-*-win32.json
-	@ls $(BUILD)/korvane-*-win32.zip $(BUILD)/korvane-*-win32.msi
+	@cd $(BUILD) && sha256sum --check --quiet korvane-*-win32.zip.sha256 korvane-*-win32.msi.sha256
+	@ls $(BUILD)/korvane-*-win32.zip $(BUILD)/korvane-*-win32.msi $(BUILD)/korvane-*-win32.*.sha256
 
 format:
 	clang-format -i $$(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')

@@ -30,6 +30,24 @@ install(TARGETS korvane_peer_static ARCHIVE DESTINATION developer)
 install(TARGETS korvane_peer_dll RUNTIME DESTINATION developer ARCHIVE DESTINATION developer)
 install(FILES ${developer_text_files} DESTINATION developer)
 
+# The installer's custom action that asks the programs running from the
+# install folder to end before their files go (installer/end_running.cpp):
+# a DLL kept in the MSI, never installed; cmake/msi_package.cmake takes it
+# from here.
+add_library(korvane_end_running SHARED ${CMAKE_SOURCE_DIR}/installer/end_running.cpp)
+target_include_directories(korvane_end_running PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(korvane_end_running PRIVATE ${KORVANE_WARNINGS} ${KORVANE_PRODUCT_OPTIONS})
+target_compile_definitions(korvane_end_running PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
+  ${KORVANE_PRODUCT_DEFINITIONS})
+target_link_libraries(korvane_end_running PRIVATE msi user32)
+# The installer finds the entry by its plain name, without the @4 of stdcall.
+target_link_options(korvane_end_running PRIVATE ${KORVANE_STATIC_LINK} -Wl,--kill-at
+  -Wl,--gc-sections -s)
+set_target_properties(korvane_end_running PROPERTIES PREFIX "" OUTPUT_NAME end_running
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installer
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installer)
+set(CPACK_KORVANE_END_RUNNING_DLL ${CMAKE_BINARY_DIR}/installer/end_running.dll)
+
 set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR "Korvane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A character screen for a local program, over a named pipe")
@@ -40,6 +58,8 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/msi_package.cmake)
 set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/sign_staged.cmake)
+# NAME.sha256 beside each package (cmake/package_checksums.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_checksums.cmake)
 set(CPACK_KORVANE_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_SOURCE_DIR}/build)
 include(CPack)

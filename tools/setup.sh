@@ -48,6 +48,8 @@ mcookie                      util-linux
 getopt                       util-linux
 wixl                         wixl
 msiextract                   msitools
+msiinfo                      msitools
+sha256sum                    coreutils
 icotool                      icoutils
 wrestool                     icoutils
 osslsigncode                 osslsigncode

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Signing as `make dist SIGN_CERT=... SIGN_KEY=...` does it, with a throwaway
 # self-signed certificate: both programs and the peer library's DLL, in the
-# zip and in the installer, and the installer itself must carry a signature
-# that osslsigncode verifies against that certificate; the unsigned build's
-# program and DLL must not.
+# zip and in the installer, the installer's custom action DLL, and the
+# installer itself must carry a signature that osslsigncode verifies against
+# that certificate; the unsigned build's program and DLLs must not.
 #   sign_test.sh BUILD_DIR WORK_DIR
 set -u
 build=${1:?usage: sign_test.sh BUILD_DIR WORK_DIR}
@@ -31,6 +31,11 @@ for exe in korvane.exe korvane-peer.exe korvane_peer.dll; do
   [ -n "$found" ] || { echo "FAIL: no $exe in the installer"; fail=1; }
   signed+=($found)
 done
+# The custom action's DLL, kept in the installer's Binary table, runs on the
+# user's machine as the programs do.
+msiinfo extract "$work"/packages/*.msi Binary.EndRunning >"$work/end_running.dll" \
+  || { echo "FAIL: no Binary.EndRunning in the installer"; fail=1; }
+signed+=("$work/end_running.dll")
 for file in "${signed[@]}"; do
   if verify "$file"; then
     echo "ok: signed and verified: ${file#$work/}"
@@ -38,7 +43,7 @@ for file in "${signed[@]}"; do
     echo "FAIL: $file does not verify:"; cat "$work/verify.log"; fail=1
   fi
 done
-for built in korvane.exe korvane_peer.dll; do
+for built in korvane.exe korvane_peer.dll installer/end_running.dll; do
   if verify "$build/$built"; then
     echo "FAIL: the unsigned build's $built verifies: the check proves nothing"; fail=1
   fi

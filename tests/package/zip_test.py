@@ -46,7 +46,8 @@ class Zip(unittest.TestCase):
         self.assertEqual(names, sorted(f"{NAME}/{n}" for n in
                                        PROGRAMS + TEXT + list(DEVELOPER_TEXT) + list(LIBRARIES)))
         self.assertEqual(sorted(os.listdir(PACKAGES)),
-                         sorted([NAME + ".msi", NAME + ".zip", "cpack.log", "staged"]))
+                         sorted([NAME + ".msi", NAME + ".zip", NAME + ".msi.sha256",
+                                 NAME + ".zip.sha256", "cpack.log", "staged"]))
 
     def test_text_files_have_cr_lf_line_ends_and_plain_ascii(self):
         for name in TEXT + list(DEVELOPER_TEXT):
