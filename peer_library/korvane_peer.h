@@ -34,10 +34,9 @@
  *
  * THREE WAYS TO USE IT
  *   - Compile its sources into your program: every .cpp file in
- *     peer_library/core and peer_library/windows,
- *     with a C++17 compiler (they use no C++
- *     runtime: no exceptions, no RTTI, no standard containers), and link
- *     advapi32. Define nothing.
+ *     peer_library/core and peer_library/windows, with a C++17 compiler
+ *     (they use no C++ runtime: no exceptions, no RTTI, no standard
+ *     containers), and link advapi32. Define nothing.
  *   - Link the static library, libkorvane_peer.a (and advapi32). Define
  *     nothing. A C program links it with gcc as it is.
  *   - Load korvane_peer.dll. Define KORVANE_PEER_DLL before including this
