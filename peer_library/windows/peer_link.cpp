@@ -152,8 +152,6 @@ int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handle
       *event = queue_[head_];
       head_ = (head_ + 1) % kQueueCapacity;
       --queued_;
-      // Room again for keys waiting in the pipe.
-      if (linked_ && !pipe_.reading()) StartRead();
       return KORVANE_OK;
     }
     const DWORD now = GetTickCount();
