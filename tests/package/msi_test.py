@@ -547,11 +547,19 @@ class WhileRunning(unittest.TestCase):
         windows = subprocess.run(["xdotool", "search", "--name", r"korvane-peer\.exe"],
                                  capture_output=True, text=True).stdout.split()
         self.assertEqual(len(windows), 1, "the peer's console window")
-        subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], check=True)
-        subprocess.run(["xdotool", "key", "--window", windows[0], "ctrl+c"], check=True)
+        # Right after X grants the focus, Wine may not yet have given the
+        # console its keyboard focus (a key typed then is lost), and xdotool
+        # may find the window briefly unknown to the server (BadWindow): type
+        # again, as a user would, until the peer ends or 10 s pass.
         deadline = time.monotonic() + 10
         while self.running_from_install("korvane-peer.exe") and time.monotonic() < deadline:
-            time.sleep(0.1)
+            subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]],
+                           capture_output=True, timeout=10)
+            subprocess.run(["xdotool", "key", "ctrl+c"], capture_output=True, timeout=10)
+            typed = time.monotonic()
+            while (self.running_from_install("korvane-peer.exe")
+                   and time.monotonic() < min(typed + 2, deadline)):
+                time.sleep(0.1)
         self.assertEqual(self.running_from_install("korvane-peer.exe"), [],
                          "Ctrl+C in its window did not end the peer")
         self.assertEqual(files_under(self.programs), {"korvane-peer.exe"})
