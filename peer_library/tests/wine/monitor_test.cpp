@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/child_process.h"
 #include "support/korvane_process.h"
 #include "support/test_window.h"
 
@@ -15,30 +16,17 @@ namespace {
 class Monitor {
  public:
   bool Start(const char* arguments) {
-    std::string command = std::string("\"" KORVANE_MONITOR_EXE "\" ") + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    return CreateProcessA(KORVANE_MONITOR_EXE, &command[0], nullptr, nullptr, FALSE,
-                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process_) != 0;
+    return process_.Start(KORVANE_MONITOR_EXE, arguments, CREATE_NO_WINDOW);
   }
   int WaitExit(DWORD timeoutMs) {
-    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+    if (WaitForSingleObject(process_.handle(), timeoutMs) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(process_.handle(), &code);
     return static_cast<int>(code);
-  }
-  ~Monitor() {
-    if (!process_.hProcess) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process_.hProcess, 1);
-      WaitForSingleObject(process_.hProcess, 5000);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
   }
 
  private:
-  PROCESS_INFORMATION process_ = {};
+  ChildProcess process_;
 };
 
 void Press(WORD key, bool control = false) {

@@ -21,33 +21,20 @@ ClipboardHolder::ClipboardHolder(const std::string& arguments) {
   const std::string name = "korvane-clipboard-holder-" + std::to_string(GetCurrentProcessId()) +
                            "-" + std::to_string(++made);
   ready_ = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-  std::string command = "\"" CLIPBOARD_HOLDER_EXE "\" " + name + " " + arguments;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  if (!ready_ || !CreateProcessA(CLIPBOARD_HOLDER_EXE, &command[0], nullptr, nullptr, FALSE, 0,
-                                 nullptr, nullptr, &startup, &process_)) {
-    return;
-  }
-  HANDLE either[2] = {ready_, process_.hProcess};
+  if (!ready_ || !process_.Start(CLIPBOARD_HOLDER_EXE, name + " " + arguments)) return;
+  HANDLE either[2] = {ready_, process_.handle()};
   holds = WaitAnswering(2, either, 10000) == WAIT_OBJECT_0;
 }
 
 ClipboardHolder::~ClipboardHolder() {
-  if (process_.hProcess) {
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process_.hProcess, 1);
-      WaitForSingleObject(process_.hProcess, 5000);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
   if (ready_) CloseHandle(ready_);
 }
 
 int ClipboardHolder::WaitExit(DWORD timeoutMs) {
   DWORD code = STILL_ACTIVE;
-  if (!process_.hProcess || WaitAnswering(1, &process_.hProcess, timeoutMs) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(process_.hProcess, &code)) {
+  HANDLE process = process_.handle();
+  if (!process || WaitAnswering(1, &process, timeoutMs) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process, &code)) {
     return -1;
   }
   return static_cast<int>(code);

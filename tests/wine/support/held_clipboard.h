@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/child_process.h"
+
 class ClipboardHolder {
  public:
   // Starts it with "HOLD_MS [EMPTY_AT_MS]" and waits until it holds the
@@ -23,7 +25,7 @@ class ClipboardHolder {
 
  private:
   HANDLE ready_ = nullptr;
-  PROCESS_INFORMATION process_ = {};
+  ChildProcess process_;
 };
 
 // Whether the clipboard is free this moment, tried once.

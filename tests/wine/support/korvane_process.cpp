@@ -67,27 +67,14 @@ KorvaneProcess::~KorvaneProcess() {
     UnhookWinEvent(creations_);
     WindowsCreated().erase(creations_);
   }
-  if (!process_.hProcess) return;
-  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-    TerminateProcess(process_.hProcess, 1);
-    WaitForSingleObject(process_.hProcess, 5000);
-  }
-  CloseHandle(process_.hThread);
-  CloseHandle(process_.hProcess);
 }
 
 bool KorvaneProcess::Launch() {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  std::string command = "\"" KORVANE_EXE "\"";
   // Suspended until the hook that counts its windows is in place.
-  if (!CreateProcessA(KORVANE_EXE, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                      nullptr, &startup, &process_)) {
-    return false;
-  }
+  if (!process_.Start(KORVANE_EXE, std::string(), CREATE_SUSPENDED)) return false;
   creations_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, CountCreation,
-                               process_.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
-  ResumeThread(process_.hThread);
+                               process_.id(), 0, WINEVENT_OUTOFCONTEXT);
+  ResumeThread(process_.thread());
   return creations_ != nullptr;
 }
 
@@ -111,7 +98,7 @@ bool KorvaneProcess::Start() {
 
 bool KorvaneProcess::WaitWindow(DWORD timeoutMs) {
   return WaitFor(timeoutMs, [&] {
-    window = FindWindowOf(process_.dwProcessId, 0, "korvane");
+    window = FindWindowOf(process_.id(), 0, "korvane");
     return window && Answers(500);
   });
 }
@@ -137,7 +124,7 @@ std::string KorvaneProcess::Title() {
 HWND KorvaneProcess::Focus() {
   GUITHREADINFO info = {};
   info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
+  if (!GetGUIThreadInfo(process_.threadId(), &info)) return nullptr;
   return info.hwndFocus;
 }
 
@@ -172,7 +159,7 @@ bool KorvaneProcess::ChooseFromTrayMenu(int position) {
   PostMessageA(window, WM_USER + 5, 0, WM_RBUTTONDOWN);
   HWND menu = nullptr;
   if (!WaitFor(3000, [&] {
-        menu = FindWindowOf(process_.dwProcessId, process_.dwThreadId, "#32768");
+        menu = FindWindowOf(process_.id(), process_.threadId(), "#32768");
         return menu != nullptr;
       })) {
     return false;
@@ -185,13 +172,13 @@ bool KorvaneProcess::ChooseFromTrayMenu(int position) {
 }
 
 bool KorvaneProcess::ShowsMessageBox() {
-  return FindWindowOf(process_.dwProcessId, 0, "#32770") != nullptr;
+  return FindWindowOf(process_.id(), 0, "#32770") != nullptr;
 }
 
 int KorvaneProcess::WaitExit(DWORD timeoutMs) {
   DWORD code = STILL_ACTIVE;
-  WaitFor(timeoutMs, [&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; });
-  if (!GetExitCodeProcess(process_.hProcess, &code) || code == STILL_ACTIVE) return -1;
+  WaitFor(timeoutMs, [&] { return WaitForSingleObject(process_.handle(), 0) == WAIT_OBJECT_0; });
+  if (!GetExitCodeProcess(process_.handle(), &code) || code == STILL_ACTIVE) return -1;
   return static_cast<int>(code);
 }
 

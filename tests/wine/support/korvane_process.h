@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 class KorvaneProcess {
  public:
   KorvaneProcess() = default;
@@ -53,7 +55,7 @@ class KorvaneProcess {
   HWND window = nullptr;
 
  private:
-  PROCESS_INFORMATION process_ = {};
+  ChildProcess process_;
   HWINEVENTHOOK creations_ = nullptr;
 };
 

@@ -1,0 +1,20 @@
+#include "support/child_process.h"
+
+ChildProcess::~ChildProcess() {
+  if (!process_.hProcess) return;
+  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+bool ChildProcess::Start(const char* exe, const std::string& arguments, DWORD flags) {
+  std::string command = std::string("\"") + exe + "\"";
+  if (!arguments.empty()) command += " " + arguments;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  return CreateProcessA(exe, &command[0], nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                        &startup, &process_) != 0;
+}
