@@ -21,6 +21,14 @@ void Rearm(OVERLAPPED* overlapped) {
   ResetEvent(event);
 }
 
+// Whether a cancelled operation has ended, waited for within kCancelWaitMs.
+bool EndsWithinBound(HANDLE pipe, OVERLAPPED* overlapped) {
+  DWORD count = 0;
+  return WaitForSingleObject(overlapped->hEvent, kCancelWaitMs) == WAIT_OBJECT_0 &&
+         (GetOverlappedResult(pipe, overlapped, &count, FALSE) ||
+          GetLastError() != ERROR_IO_INCOMPLETE);
+}
+
 }  // namespace
 
 int32_t PipeEndpoint::Create(const char* name) {
@@ -75,23 +83,9 @@ bool PipeEndpoint::Listen() {
 bool PipeEndpoint::CancelPending() {
   if (!readPending_ && !writePending_) return true;
   CancelIo(pipe_);
-  bool ended = true;
-  DWORD count = 0;
-  if (readPending_) {
-    ended = WaitForSingleObject(readOverlapped_.hEvent, kCancelWaitMs) == WAIT_OBJECT_0 &&
-            (GetOverlappedResult(pipe_, &readOverlapped_, &count, FALSE) ||
-             GetLastError() != ERROR_IO_INCOMPLETE);
-    readPending_ = !ended;
-  }
-  if (writePending_) {
-    const bool writeEnded =
-        WaitForSingleObject(writeOverlapped_.hEvent, kCancelWaitMs) == WAIT_OBJECT_0 &&
-        (GetOverlappedResult(pipe_, &writeOverlapped_, &count, FALSE) ||
-         GetLastError() != ERROR_IO_INCOMPLETE);
-    writePending_ = !writeEnded;
-    ended = ended && writeEnded;
-  }
-  return ended;
+  if (readPending_) readPending_ = !EndsWithinBound(pipe_, &readOverlapped_);
+  if (writePending_) writePending_ = !EndsWithinBound(pipe_, &writeOverlapped_);
+  return !readPending_ && !writePending_;
 }
 
 bool PipeEndpoint::Relisten() {
