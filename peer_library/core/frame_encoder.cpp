@@ -74,6 +74,19 @@ Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t 
   return group;
 }
 
+// The last change of the run that last, a change of row, lies in: the
+// changes after it, up to column to, that follow with no cursor move
+// between.
+int32_t RunEnd(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t last,
+               int32_t to) {
+  for (int32_t c = last + 1; c <= to; ++c) {
+    if (display.At(row, c) == target.At(row, c)) continue;
+    if (c - last - 1 > CursorMoveBytes(row, c)) break;
+    last = c;
+  }
+  return last;
+}
+
 // Where a sweep that stopped at column carries on in row: at the start of
 // the run (changes with no cursor move between them) that column now lies
 // in, when a piece could hold that run; else at column itself.
@@ -89,12 +102,7 @@ int32_t ResumeColumn(const DisplayModel& display, const ScreenImage& target, int
   // The run goes on through column when its last change reaches it, or when
   // the next change at or after column follows without a move.
   if (runStart == 0 || runStart == column) return column;
-  int32_t runEnd = last;
-  for (int32_t c = column; c <= target.columns; ++c) {
-    if (display.At(row, c) == target.At(row, c)) continue;
-    if (c - runEnd - 1 > CursorMoveBytes(row, c)) break;
-    runEnd = c;
-  }
+  const int32_t runEnd = RunEnd(display, target, row, last, target.columns);
   if (runEnd < column) return column;
   const int32_t runBytes = CursorMoveBytes(row, runStart) + runEnd - runStart + 1;
   return runBytes <= capacity ? runStart : column;
@@ -176,13 +184,7 @@ class PieceWriter {
   // The cells from column, a change, to the last change that follows it
   // with no cursor move between: the run's length in bytes.
   int32_t RunLength(int32_t row, int32_t column, int32_t to) const {
-    int32_t last = column;
-    for (int32_t c = column + 1; c <= to; ++c) {
-      if (display_->At(row, c) == target_.At(row, c)) continue;
-      if (c - last - 1 > CursorMoveBytes(row, c)) break;
-      last = c;
-    }
-    return last - column + 1;
+    return RunEnd(*display_, target_, row, column, to) - column + 1;
   }
 
   void Cell(int32_t row, int32_t column) {
