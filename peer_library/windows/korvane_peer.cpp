@@ -8,7 +8,7 @@
 #include "peer_link.h"
 
 struct korvane_peer {
-  PeerLink link;
+  peer_library::PeerLink link;
 };
 
 namespace {
@@ -73,7 +73,8 @@ void KORVANE_CALL korvane_close(korvane_peer* peer) {
 int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeout_ms, int handle_count,
                               void* const* handles, korvane_event* event) {
   if (peer == nullptr || event == nullptr || handle_count < 0 ||
-      handle_count > PeerLink::kMaxHandles || (handle_count > 0 && handles == nullptr)) {
+      handle_count > peer_library::PeerLink::kMaxHandles ||
+      (handle_count > 0 && handles == nullptr)) {
     return KORVANE_ERROR_ARGUMENT;
   }
   return peer->link.Wait(timeout_ms, handle_count, handles, event);

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-using peer_library::KeyEvent;
-using peer_library::KeyReader;
+namespace peer_library {
 
 int32_t PeerLink::Open(const char* name) {
   shadow_.Reset();
@@ -198,3 +197,5 @@ int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handle
     }
   }
 }
+
+}  // namespace peer_library

@@ -14,6 +14,8 @@
 #include "pipe_endpoint.h"
 #include "shadow_screen.h"
 
+namespace peer_library {
+
 class PeerLink {
  public:
   // The largest write: one of the display's 96-byte reads, so that the
@@ -40,8 +42,8 @@ class PeerLink {
   int32_t Present();
   void Redraw();
 
-  peer_library::ShadowScreen& shadow() { return shadow_; }
-  const peer_library::ShadowScreen& shadow() const { return shadow_; }
+  ShadowScreen& shadow() { return shadow_; }
+  const ShadowScreen& shadow() const { return shadow_; }
   bool connected() const { return linked_; }
   bool upToDate() const;
   const korvane_stats& stats() const { return stats_; }
@@ -52,7 +54,7 @@ class PeerLink {
   // What may be pushed after a read is started: the keys of that read with
   // the held bytes before them, then a lost link's held bytes, its
   // disconnection and the next display's connection.
-  static constexpr int32_t kReadRoom = peer_library::KeyReader::OutputRoom(kReadBytes) + 2 + 2;
+  static constexpr int32_t kReadRoom = KeyReader::OutputRoom(kReadBytes) + 2 + 2;
   static constexpr int32_t kQueueCapacity = 2 * kReadRoom;
 
   void Harvest();
@@ -61,15 +63,15 @@ class PeerLink {
   void SendNext();
   void StartRead();
   void Push(const korvane_event& event);
-  void PushKeys(const peer_library::KeyEvent* keys, int32_t count);
+  void PushKeys(const KeyEvent* keys, int32_t count);
   int32_t QueueRoom() const { return kQueueCapacity - queued_; }
 
   PipeEndpoint pipe_;
-  peer_library::ShadowScreen shadow_;
-  peer_library::ScreenImage presented_ = {};
+  ShadowScreen shadow_;
+  ScreenImage presented_ = {};
   bool presentedOnce_ = false;
-  peer_library::FrameEncoder encoder_;
-  peer_library::KeyReader keys_;
+  FrameEncoder encoder_;
+  KeyReader keys_;
   bool linked_ = false;
   bool broken_ = false;
   DWORD holdSince_ = 0;
@@ -81,3 +83,5 @@ class PeerLink {
   korvane_stats stats_ = {};
   DWORD systemError_ = 0;
 };
+
+}  // namespace peer_library

@@ -5,6 +5,8 @@
 #include "korvane_peer.h"
 #include "pipe_security.h"
 
+namespace peer_library {
+
 namespace {
 
 // How long a cancelled operation may take to end. Neither a connect, a read
@@ -179,3 +181,5 @@ PipeCheck PipeEndpoint::CheckWrite() {
   error_ = error;
   return PipeCheck::kLost;
 }
+
+}  // namespace peer_library

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace peer_library {
+
 enum class PipeCheck {
   kNothing,    // still in flight, or nothing was in flight
   kConnected,  // the connect ended: a display is there
@@ -79,3 +81,5 @@ class PipeEndpoint {
   DWORD error_ = 0;
   DWORD grantedOutBuffer_ = 0;
 };
+
+}  // namespace peer_library

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace peer_library {
+
 namespace {
 
 // The token's user as a string SID, "S-1-5-21-..."; false on failure.
@@ -53,3 +55,5 @@ PSECURITY_DESCRIPTOR MakeUserOnlyDescriptor(DWORD* error) {
   }
   return security;
 }
+
+}  // namespace peer_library

@@ -5,6 +5,10 @@
 // accounts from opening it at all.
 #include <windows.h>
 
+namespace peer_library {
+
 // Makes the descriptor; free it with LocalFree. Null on failure, with the
 // system's error in *error.
 PSECURITY_DESCRIPTOR MakeUserOnlyDescriptor(DWORD* error);
+
+}  // namespace peer_library
