@@ -89,8 +89,9 @@
  * key is lost, and no call waits longer than it would on one thread. The
  * thread that called last may end, even with the connect, a read or a write
  * in flight: the system aborts that I/O, and the library starts it again in
- * its next call, a write with only the bytes the display had not yet
- * taken. Different handles are independent. There is no global state.
+ * its next call, a write from where the system says it stopped (korvane.exe
+ * takes each write whole or not at all). Different handles are independent.
+ * There is no global state.
  *
  * WAITING: no call waits longer than the timeout it is given, beyond the
  * system's timer resolution: on Windows a wait may end up to one clock tick

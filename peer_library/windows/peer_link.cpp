@@ -6,29 +6,29 @@ namespace peer_library {
 
 namespace {
 
-constexpr int64_t kMicroseconds = 1000000;
-
 // Whole milliseconds that cover a span, so that a wait never ends early by
 // rounding; at least 1 for any span left.
-DWORD MillisecondsCovering(int64_t microseconds) {
-  return static_cast<DWORD>((microseconds + 999) / 1000);
+DWORD MillisecondsCovering(double milliseconds) {
+  DWORD whole = static_cast<DWORD>(milliseconds);
+  if (whole < milliseconds || whole == 0) ++whole;
+  return whole;
 }
 
 }  // namespace
 
-int64_t PeerLink::Now() const {
+// In floating point: 64-bit division would pull in the compiler's runtime,
+// which a peer linking the static library as C may not have. The counter
+// cannot fail since Windows XP.
+double PeerLink::Now() const {
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
-  // In two parts, so that the product cannot overflow in a long run.
-  const int64_t ticks = counter.QuadPart;
-  return ticks / ticksPerSecond_ * kMicroseconds +
-         ticks % ticksPerSecond_ * kMicroseconds / ticksPerSecond_;
+  return static_cast<double>(counter.QuadPart) * millisecondsPerTick_;
 }
 
 int32_t PeerLink::Open(const char* name) {
   LARGE_INTEGER frequency;
   if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
-    ticksPerSecond_ = frequency.QuadPart;
+    millisecondsPerTick_ = 1000.0 / static_cast<double>(frequency.QuadPart);
   }
   shadow_.Reset();
   presented_ = shadow_.image();
@@ -183,8 +183,7 @@ bool PeerLink::upToDate() const {
 
 int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handles,
                        korvane_event* event) {
-  const int64_t start = Now();
-  const int64_t holdUs = static_cast<int64_t>(kKeyHoldMs) * 1000;
+  const double start = Now();
   for (;;) {
     Harvest();
     if (broken_) return KORVANE_ERROR_SYSTEM;
@@ -196,22 +195,21 @@ int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handle
     }
     // A wait may end a clock tick early or late on Windows: the time is
     // taken again from the counter, and the wait resumed while any is left.
-    const int64_t now = Now();
-    if (keys_.holding() && now - holdSince_ >= holdUs) {
+    const double now = Now();
+    if (keys_.holding() && now - holdSince_ >= kKeyHoldMs) {
       KeyEvent held[2] = {};
       PushKeys(held, keys_.Flush(held));
       continue;
     }
-    const int64_t elapsed = now - start;
-    const int64_t timeoutUs = static_cast<int64_t>(timeoutMs) * 1000;
-    if (timeoutMs != INFINITE && elapsed >= timeoutUs) {
+    const double elapsed = now - start;
+    if (timeoutMs != INFINITE && elapsed >= timeoutMs) {
       std::memset(event, 0, sizeof *event);
       event->type = KORVANE_EVENT_TIMEOUT;
       return KORVANE_OK;
     }
-    DWORD wait = timeoutMs == INFINITE ? INFINITE : MillisecondsCovering(timeoutUs - elapsed);
+    DWORD wait = timeoutMs == INFINITE ? INFINITE : MillisecondsCovering(timeoutMs - elapsed);
     if (keys_.holding()) {
-      const DWORD hold = MillisecondsCovering(holdUs - (now - holdSince_));
+      const DWORD hold = MillisecondsCovering(kKeyHoldMs - (now - holdSince_));
       if (wait == INFINITE || hold < wait) wait = hold;
     }
     // The caller's handles first, so that a busy pipe never hides them.
@@ -231,8 +229,8 @@ int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handle
       // A handle of the caller's that cannot be waited on is the caller's
       // mistake: the pipe's own events still can be, and the link goes on.
       const DWORD own = count - static_cast<DWORD>(handleCount);
-      if (handleCount > 0 &&
-          (own == 0 || WaitForMultipleObjects(own, waited + handleCount, FALSE, 0) != WAIT_FAILED)) {
+      if (handleCount > 0 && (own == 0 || WaitForMultipleObjects(own, waited + handleCount, FALSE,
+                                                                 0) != WAIT_FAILED)) {
         return KORVANE_ERROR_ARGUMENT;
       }
       systemError_ = error;

@@ -71,8 +71,8 @@ class PeerLink {
   void Push(const korvane_event& event);
   void PushKeys(const KeyEvent* keys, int32_t count);
   int32_t QueueRoom() const { return kQueueCapacity - queued_; }
-  // Microseconds on the performance counter.
-  int64_t Now() const;
+  // Milliseconds on the performance counter.
+  double Now() const;
 
   PipeEndpoint pipe_;
   ShadowScreen shadow_;
@@ -86,8 +86,8 @@ class PeerLink {
   // then DISCONNECTED, so that no key it sent is lost.
   bool draining_ = false;
   bool broken_ = false;
-  int64_t ticksPerSecond_ = 1;
-  int64_t holdSince_ = 0;
+  double millisecondsPerTick_ = 0;
+  double holdSince_ = 0;
   korvane_event queue_[kQueueCapacity] = {};
   int32_t head_ = 0;
   int32_t queued_ = 0;

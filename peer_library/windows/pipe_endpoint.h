@@ -11,9 +11,11 @@
 // (Windows for a handle without a completion port, Wine always when the
 // operation has an event), and the event is signalled: an abort this
 // object did not ask for is started again at once, a connect or a read as
-// it was, a write with the bytes it had not yet handed over, so the display
-// sees each piece whole and once. Cancels name each operation, so they
-// reach I/O that any thread started.
+// it was, a write with the bytes the system says it had not handed over.
+// (Wine says none for a write that a reader had taken part of, and drops
+// the rest; korvane.exe reads 96 bytes, a whole piece, so it takes each
+// write whole or not at all.) Cancels name each operation, so they reach
+// I/O that any thread started.
 #include <windows.h>
 
 #include <cstdint>

@@ -25,9 +25,10 @@ std::string PresentUntilGone(korvane_peer* peer, DWORD timeoutMs) {
     EXPECT_EQ(korvane_wait(peer, 10, 0, nullptr, &event), KORVANE_OK);
     if (event.type == KORVANE_EVENT_DISCONNECTED) return reports + "{D}";
     if (event.type == KORVANE_EVENT_KEY) {
-      reports += event.key == KORVANE_KEY_CHARACTER ? std::string(1, static_cast<char>(event.character))
-                 : event.key == KORVANE_KEY_DOWN    ? std::string("<v>")
-                                                    : std::string("<?>");
+      reports += event.key == KORVANE_KEY_CHARACTER
+                     ? std::string(1, static_cast<char>(event.character))
+                 : event.key == KORVANE_KEY_DOWN ? std::string("<v>")
+                                                 : std::string("<?>");
     }
     Settle(0);
   }

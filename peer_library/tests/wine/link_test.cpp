@@ -31,8 +31,8 @@ class TestDisplay {
  public:
   ~TestDisplay() { Close(); }
   bool Open() {
-    handle_ = CreateFileA(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                          nullptr);
+    handle_ =
+        CreateFileA(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     return handle_ != INVALID_HANDLE_VALUE;
   }
   void Close() {
@@ -279,9 +279,10 @@ TEST_F(Linked, ALoneEscapeIsTheEscapeKeyNoSoonerThanTheHold) {
 }
 
 TEST_F(Linked, AHandleOfTheCallersThatCannotBeWaitedOnIsAnArgumentError) {
+  // The good one first: a closed handle's value is given to the next made.
+  HANDLE good = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   CloseHandle(closed);
-  HANDLE good = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   for (HANDLE bad : {closed, static_cast<HANDLE>(nullptr)}) {
     HANDLE handles[2] = {good, bad};
     korvane_event event;
@@ -295,7 +296,8 @@ TEST_F(Linked, AHandleOfTheCallersThatCannotBeWaitedOnIsAnArgumentError) {
 }
 
 TEST_F(Linked, AnInfiniteOrHugeTimeoutWaitsUntilSomethingHappens) {
-  for (unsigned int timeout : {static_cast<unsigned int>(INFINITE), static_cast<unsigned int>(-5)}) {
+  for (unsigned int timeout :
+       {static_cast<unsigned int>(INFINITE), static_cast<unsigned int>(-5)}) {
     std::thread key([&] {
       Sleep(50);
       display.Send("z");
@@ -319,8 +321,8 @@ void PrintTo(const Squatter& squatter, std::ostream* out) {
 class NameSquatted : public ::testing::TestWithParam<Squatter> {};
 
 TEST_P(NameSquatted, OpenIsRefusedAndTheNameIsServedOnceItIsFree) {
-  HANDLE squatter = CreateNamedPipeA(kPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, GetParam().instances,
-                                     0, 0, 0, nullptr);
+  HANDLE squatter = CreateNamedPipeA(kPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                     GetParam().instances, 0, 0, 0, nullptr);
   ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
   korvane_peer* peer = reinterpret_cast<korvane_peer*>(&squatter);
   unsigned long error = 0;
@@ -332,10 +334,12 @@ TEST_P(NameSquatted, OpenIsRefusedAndTheNameIsServedOnceItIsFree) {
   korvane_close(peer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    By, NameSquatted,
-    ::testing::Values(Squatter{"OneInstance", 1, ERROR_PIPE_BUSY},
-                      Squatter{"UnlimitedInstances", PIPE_UNLIMITED_INSTANCES, ERROR_ACCESS_DENIED}),
-    [](const ::testing::TestParamInfo<Squatter>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(By, NameSquatted,
+                         ::testing::Values(Squatter{"OneInstance", 1, ERROR_PIPE_BUSY},
+                                           Squatter{"UnlimitedInstances", PIPE_UNLIMITED_INSTANCES,
+                                                    ERROR_ACCESS_DENIED}),
+                         [](const ::testing::TestParamInfo<Squatter>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
