@@ -31,6 +31,7 @@ class TestDisplay {
  public:
   ~TestDisplay() { Close(); }
   bool Open() {
+    Close();
     handle_ =
         CreateFileA(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     return handle_ != INVALID_HANDLE_VALUE;
