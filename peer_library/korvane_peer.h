@@ -84,13 +84,22 @@
  *     code page, e.g. Encoding.Default.GetBytes(s).
  *
  * THREADS: the library starts none. A handle may be used from one thread at
- * a time; different handles are independent. There is no global state.
+ * a time, and may move from thread to thread between calls (a pool thread
+ * for each wait, korvane_close() on another thread): the link stays up, no
+ * key is lost, and no call waits longer than it would on one thread. The
+ * thread that called last may end, even with the connect, a read or a write
+ * in flight: the system aborts that I/O, and the library starts it again in
+ * its next call, a write from where the system says it stopped (korvane.exe
+ * takes each write whole or not at all). Different handles are independent.
+ * There is no global state.
  *
- * WAITING: no call waits longer than the timeout it is given. Only
- * korvane_wait() takes one; every other call returns at once, with one
- * exception: when a display is lost, the library cancels its reads and
- * writes and waits for the cancels to end, at most 100 ms (under Wine they
- * end at once).
+ * WAITING: no call waits longer than the timeout it is given, beyond the
+ * system's timer resolution: on Windows a wait may end up to one clock tick
+ * (about 15.6 ms by default) late, never early. Only korvane_wait() takes a
+ * timeout; every other call returns at once, with one exception: when a
+ * display is lost, or the handle is closed, the library cancels its reads
+ * and writes and waits for the cancels to end, at most 100 ms (under Wine
+ * they end at once).
  *
  * TEXT is single bytes in the system's ANSI code page, shown unconverted:
  * the display's font has no line-drawing characters.
@@ -184,8 +193,12 @@ KORVANE_API const char* KORVANE_CALL korvane_status_text(int status);
  * On success *peer is the new handle. On failure *peer is NULL, and
  * *system_error (which may be NULL) gets the system's error code:
  * KORVANE_ERROR_NAME_TAKEN when another program serves the name (Windows
- * says ERROR_ACCESS_DENIED, Wine ERROR_PIPE_BUSY), KORVANE_ERROR_SYSTEM when
- * the pipe could not be made. The screen starts blank at 80 columns, the
+ * says ERROR_ACCESS_DENIED, Wine ERROR_PIPE_BUSY when the other program
+ * allowed one instance), KORVANE_ERROR_SYSTEM when the pipe could not be
+ * made. The library also checks that its pipe is the name's only instance,
+ * since Wine lets a second creator in where Windows refuses it; when
+ * another instance is there, the pipe is closed again and the error is
+ * ERROR_ACCESS_DENIED, as Windows gives. The screen starts blank at 80 columns, the
  * cursor parked at row 1, column 1. */
 KORVANE_API int KORVANE_CALL korvane_open(const char* pipe_name, korvane_peer** peer,
                                           unsigned long* system_error);
@@ -197,12 +210,21 @@ KORVANE_API void KORVANE_CALL korvane_close(korvane_peer* peer);
 /* Waits at most timeout_ms for something to report, and reports one thing
  * in *event. Meanwhile it accepts a display, reads its keys and goes on
  * sending the presented screen. Several keys that arrive together are
- * reported by successive calls, none lost. handle_count (0 to 8) handles of
- * your own (HANDLE values: events, processes, console input) are waited on
- * beside the pipe; one that is signalled is reported as
- * KORVANE_EVENT_HANDLE with its index. A timeout of 0 only looks.
- * Returns KORVANE_OK, or KORVANE_ERROR_SYSTEM once the pipe cannot be
- * served any more (then close the handle). */
+ * reported by successive calls, none lost; when the display goes, every
+ * key it had sent is reported first, then KORVANE_EVENT_DISCONNECTED.
+ * A lone Escape key (a 1B that no [ and 5 6 A B C D follow) is reported
+ * once no byte has followed for 30 ms, never sooner.
+ * handle_count (0 to 8) handles of your own (HANDLE values: events,
+ * processes, console input) are waited on beside the pipe; one that is
+ * signalled is reported as KORVANE_EVENT_HANDLE with its index.
+ * A timeout of 0 only looks; 0xFFFFFFFF (INFINITE) waits without end until
+ * there is something to report; any other value is a bound, the largest
+ * (a negative interval cast to unsigned, say) about 49.7 days.
+ * Returns KORVANE_OK; KORVANE_ERROR_ARGUMENT for a bad argument, also for a
+ * handle of yours that cannot be waited on (*event is then unset, the link
+ * is still served, and the next call with good handles works); or
+ * KORVANE_ERROR_SYSTEM once the pipe cannot be served any more (then close
+ * the handle). */
 KORVANE_API int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeout_ms,
                                           int handle_count, void* const* handles,
                                           korvane_event* event);

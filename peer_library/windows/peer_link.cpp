@@ -4,7 +4,32 @@
 
 namespace peer_library {
 
+namespace {
+
+// Whole milliseconds that cover a span, so that a wait never ends early by
+// rounding; at least 1 for any span left.
+DWORD MillisecondsCovering(double milliseconds) {
+  DWORD whole = static_cast<DWORD>(milliseconds);
+  if (whole < milliseconds || whole == 0) ++whole;
+  return whole;
+}
+
+}  // namespace
+
+// In floating point: 64-bit division would pull in the compiler's runtime,
+// which a peer linking the static library as C may not have. The counter
+// cannot fail since Windows XP.
+double PeerLink::Now() const {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) * millisecondsPerTick_;
+}
+
 int32_t PeerLink::Open(const char* name) {
+  LARGE_INTEGER frequency;
+  if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
+    millisecondsPerTick_ = 1000.0 / static_cast<double>(frequency.QuadPart);
+  }
   shadow_.Reset();
   presented_ = shadow_.image();
   encoder_.Forget();
@@ -49,8 +74,20 @@ void PeerLink::OnConnected() {
 }
 
 void PeerLink::OnLost(DWORD error) {
+  // ERROR_NO_DATA and ERROR_BROKEN_PIPE: the display closed its end, so
+  // reads end at once, with its last bytes or with the pipe's end.
+  if (linked_ && (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE)) {
+    systemError_ = error;
+    linked_ = false;
+    draining_ = true;
+    return;
+  }
+  EndLink(error);
+}
+
+void PeerLink::EndLink(DWORD error) {
   systemError_ = error;
-  if (linked_) {
+  if (linked_ || draining_) {
     // A held ESC was the Escape key, pressed just before the link went.
     KeyEvent held[2] = {};
     PushKeys(held, keys_.Flush(held));
@@ -59,6 +96,7 @@ void PeerLink::OnLost(DWORD error) {
     Push(event);
   }
   linked_ = false;
+  draining_ = false;
   if (!pipe_.Relisten()) {
     broken_ = true;
     systemError_ = pipe_.error();
@@ -69,7 +107,8 @@ void PeerLink::StartRead() {
   // Read only what the queue can take whole, so that no key is ever lost;
   // meanwhile the keys wait in the pipe.
   if (QueueRoom() < kReadRoom) return;
-  if (!pipe_.StartRead(readBuffer_, sizeof readBuffer_)) OnLost(pipe_.error());
+  // A read that fails at once has found the pipe empty and ended.
+  if (!pipe_.StartRead(readBuffer_, sizeof readBuffer_)) EndLink(pipe_.error());
 }
 
 void PeerLink::SendNext() {
@@ -85,7 +124,7 @@ void PeerLink::Harvest() {
   // Until nothing more has ended: a read that ends at once, say.
   for (int32_t round = 0; round < 8 && !broken_; ++round) {
     bool progress = false;
-    if (!linked_ && pipe_.connected()) {
+    if (!linked_ && !draining_ && pipe_.connected()) {
       OnConnected();
       progress = true;
     }
@@ -98,12 +137,13 @@ void PeerLink::Harvest() {
       case PipeCheck::kDone: {
         KeyEvent keys[KeyReader::OutputRoom(kReadBytes)] = {};
         PushKeys(keys, keys_.Feed(readBuffer_, static_cast<int32_t>(count), keys));
-        if (keys_.holding()) holdSince_ = GetTickCount();
+        if (keys_.holding()) holdSince_ = Now();
         progress = true;
         break;
       }
       case PipeCheck::kLost:
-        OnLost(pipe_.error());
+        // A read ends with the pipe's end only once every byte is read.
+        EndLink(pipe_.error());
         continue;
       case PipeCheck::kNothing:
         break;
@@ -119,7 +159,7 @@ void PeerLink::Harvest() {
       default:
         break;
     }
-    if (linked_ && !pipe_.reading()) StartRead();
+    if ((linked_ || draining_) && !pipe_.reading()) StartRead();
     if (linked_) SendNext();
     if (!progress) break;
   }
@@ -143,7 +183,7 @@ bool PeerLink::upToDate() const {
 
 int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handles,
                        korvane_event* event) {
-  const DWORD start = GetTickCount();
+  const double start = Now();
   for (;;) {
     Harvest();
     if (broken_) return KORVANE_ERROR_SYSTEM;
@@ -153,21 +193,23 @@ int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handle
       --queued_;
       return KORVANE_OK;
     }
-    const DWORD now = GetTickCount();
+    // A wait may end a clock tick early or late on Windows: the time is
+    // taken again from the counter, and the wait resumed while any is left.
+    const double now = Now();
     if (keys_.holding() && now - holdSince_ >= kKeyHoldMs) {
       KeyEvent held[2] = {};
       PushKeys(held, keys_.Flush(held));
       continue;
     }
-    const DWORD elapsed = now - start;
+    const double elapsed = now - start;
     if (timeoutMs != INFINITE && elapsed >= timeoutMs) {
       std::memset(event, 0, sizeof *event);
       event->type = KORVANE_EVENT_TIMEOUT;
       return KORVANE_OK;
     }
-    DWORD wait = timeoutMs == INFINITE ? INFINITE : timeoutMs - elapsed;
+    DWORD wait = timeoutMs == INFINITE ? INFINITE : MillisecondsCovering(timeoutMs - elapsed);
     if (keys_.holding()) {
-      const DWORD hold = kKeyHoldMs - (now - holdSince_);
+      const DWORD hold = MillisecondsCovering(kKeyHoldMs - (now - holdSince_));
       if (wait == INFINITE || hold < wait) wait = hold;
     }
     // The caller's handles first, so that a busy pipe never hides them.
@@ -183,7 +225,16 @@ int32_t PeerLink::Wait(DWORD timeoutMs, int32_t handleCount, void* const* handle
       Sleep(wait == INFINITE ? kKeyHoldMs : wait);
     }
     if (result == WAIT_FAILED) {
-      systemError_ = GetLastError();
+      const DWORD error = GetLastError();
+      // A handle of the caller's that cannot be waited on is the caller's
+      // mistake: the pipe's own events still can be, and the link goes on.
+      const DWORD own = count - static_cast<DWORD>(handleCount);
+      if (handleCount > 0 && (own == 0 || WaitForMultipleObjects(own, waited + handleCount, FALSE,
+                                                                 0) != WAIT_FAILED)) {
+        return KORVANE_ERROR_ARGUMENT;
+      }
+      systemError_ = error;
+      broken_ = true;
       return KORVANE_ERROR_SYSTEM;
     }
     // An abandoned mutex of the caller's counts as signalled.

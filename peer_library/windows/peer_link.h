@@ -25,7 +25,8 @@ class PeerLink {
   static constexpr int32_t kPieceBytes = 96;
   // Held bytes of a key (ESC or ESC [) that nothing follows for this long
   // are the Escape key. The display writes a key in one piece, so the rest
-  // of a split key is in the pipe already.
+  // of a split key is in the pipe already. Timed by the performance
+  // counter, which does not move in clock ticks, so that it never ends early.
   static constexpr DWORD kKeyHoldMs = 30;
   static constexpr int32_t kMaxHandles = 8;
 
@@ -59,12 +60,19 @@ class PeerLink {
 
   void Harvest();
   void OnConnected();
+  // A write found the display gone: what it had sent is still read (see
+  // draining_). Any other failure ends the link at once.
   void OnLost(DWORD error);
+  // The link is over: the held bytes and DISCONNECTED go out, and the pipe
+  // listens for the next display.
+  void EndLink(DWORD error);
   void SendNext();
   void StartRead();
   void Push(const korvane_event& event);
   void PushKeys(const KeyEvent* keys, int32_t count);
   int32_t QueueRoom() const { return kQueueCapacity - queued_; }
+  // Milliseconds on the performance counter.
+  double Now() const;
 
   PipeEndpoint pipe_;
   ShadowScreen shadow_;
@@ -73,8 +81,13 @@ class PeerLink {
   FrameEncoder encoder_;
   KeyReader keys_;
   bool linked_ = false;
+  // The display has gone but its last bytes may still be in the pipe: reads
+  // go on, as the queue takes them, until the pipe reports its end; only
+  // then DISCONNECTED, so that no key it sent is lost.
+  bool draining_ = false;
   bool broken_ = false;
-  DWORD holdSince_ = 0;
+  double millisecondsPerTick_ = 0;
+  double holdSince_ = 0;
   korvane_event queue_[kQueueCapacity] = {};
   int32_t head_ = 0;
   int32_t queued_ = 0;

@@ -54,6 +54,17 @@ int32_t PipeEndpoint::Create(const char* name) {
     return error_ == ERROR_ACCESS_DENIED || error_ == ERROR_PIPE_BUSY ? KORVANE_ERROR_NAME_TAKEN
                                                                       : KORVANE_ERROR_SYSTEM;
   }
+  // Wine ignores the first-instance flag: a program that made the name first,
+  // with room for more instances, would get the display. Ours must be alone.
+  DWORD instances = 0;
+  if (!GetNamedPipeHandleStateA(pipe_, nullptr, &instances, nullptr, nullptr, nullptr, 0) ||
+      instances != 1) {
+    const bool queried = instances != 0;
+    error_ = queried ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : GetLastError();
+    CloseHandle(pipe_);
+    pipe_ = INVALID_HANDLE_VALUE;
+    return queried ? KORVANE_ERROR_NAME_TAKEN : KORVANE_ERROR_SYSTEM;
+  }
   DWORD outSize = 0;
   if (GetNamedPipeInfo(pipe_, nullptr, &outSize, nullptr, nullptr)) grantedOutBuffer_ = outSize;
   error_ = 0;
@@ -84,7 +95,9 @@ bool PipeEndpoint::Listen() {
 
 bool PipeEndpoint::CancelPending() {
   if (!readPending_ && !writePending_) return true;
-  CancelIo(pipe_);
+  // By record, not CancelIo: that reaches only the calling thread's I/O.
+  if (readPending_) CancelIoEx(pipe_, &readOverlapped_);
+  if (writePending_) CancelIoEx(pipe_, &writeOverlapped_);
   if (readPending_) readPending_ = !EndsWithinBound(pipe_, &readOverlapped_);
   if (writePending_) writePending_ = !EndsWithinBound(pipe_, &writeOverlapped_);
   return !readPending_ && !writePending_;
@@ -123,8 +136,14 @@ bool PipeEndpoint::Destroy() {
 }
 
 bool PipeEndpoint::StartRead(uint8_t* buffer, DWORD size) {
+  readBuffer_ = buffer;
+  readSize_ = size;
+  return IssueRead();
+}
+
+bool PipeEndpoint::IssueRead() {
   Rearm(&readOverlapped_);
-  if (!ReadFile(pipe_, buffer, size, nullptr, &readOverlapped_) &&
+  if (!ReadFile(pipe_, readBuffer_, readSize_, nullptr, &readOverlapped_) &&
       GetLastError() != ERROR_IO_PENDING) {
     error_ = GetLastError();
     return false;
@@ -135,8 +154,14 @@ bool PipeEndpoint::StartRead(uint8_t* buffer, DWORD size) {
 }
 
 bool PipeEndpoint::StartWrite(const uint8_t* data, DWORD size) {
+  writeData_ = data;
+  writeLeft_ = size;
+  return IssueWrite();
+}
+
+bool PipeEndpoint::IssueWrite() {
   Rearm(&writeOverlapped_);
-  if (!WriteFile(pipe_, data, size, nullptr, &writeOverlapped_) &&
+  if (!WriteFile(pipe_, writeData_, writeLeft_, nullptr, &writeOverlapped_) &&
       GetLastError() != ERROR_IO_PENDING) {
     error_ = GetLastError();
     return false;
@@ -163,6 +188,16 @@ PipeCheck PipeEndpoint::CheckRead(DWORD* count) {
     state_ = State::kConnected;
     return PipeCheck::kConnected;
   }
+  // Our own cancels wait for their ends, so this one came from the thread
+  // that started it ending.
+  if (error == ERROR_OPERATION_ABORTED) {
+    if (state_ == State::kListening) {
+      if (Listen()) return connected() ? PipeCheck::kConnected : PipeCheck::kNothing;
+      return PipeCheck::kLost;
+    }
+    if (*count > 0) return PipeCheck::kDone;
+    return IssueRead() ? PipeCheck::kNothing : PipeCheck::kLost;
+  }
   // Broken pipe or no data: the display has closed its end.
   error_ = error;
   return PipeCheck::kLost;
@@ -178,6 +213,12 @@ PipeCheck PipeEndpoint::CheckWrite() {
   const DWORD error = GetLastError();
   if (error == ERROR_IO_INCOMPLETE) return PipeCheck::kNothing;
   writePending_ = false;
+  if (error == ERROR_OPERATION_ABORTED && count < writeLeft_) {
+    writeData_ += count;
+    writeLeft_ -= count;
+    return IssueWrite() ? PipeCheck::kNothing : PipeCheck::kLost;
+  }
+  if (error == ERROR_OPERATION_ABORTED) return PipeCheck::kDone;
   error_ = error;
   return PipeCheck::kLost;
 }

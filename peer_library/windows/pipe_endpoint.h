@@ -5,6 +5,17 @@
 // events, then asks what ended. At most one read (or the connect) and one
 // write are in flight; their records live in this object, so an operation
 // that ends late never lands in a stack that is gone.
+//
+// The handle may move between threads, and the thread that started an
+// operation may end while it is in flight. The system then aborts it
+// (Windows for a handle without a completion port, Wine always when the
+// operation has an event), and the event is signalled: an abort this
+// object did not ask for is started again at once, a connect or a read as
+// it was, a write with the bytes the system says it had not handed over.
+// (Wine says none for a write that a reader had taken part of, and drops
+// the rest; korvane.exe reads 96 bytes, a whole piece, so it takes each
+// write whole or not at all.) Cancels name each operation, so they reach
+// I/O that any thread started.
 #include <windows.h>
 
 #include <cstdint>
@@ -31,7 +42,10 @@ class PipeEndpoint {
   PipeEndpoint& operator=(const PipeEndpoint&) = delete;
 
   // Creates the pipe and starts listening: KORVANE_OK, or
-  // KORVANE_ERROR_NAME_TAKEN or KORVANE_ERROR_SYSTEM with error().
+  // KORVANE_ERROR_NAME_TAKEN or KORVANE_ERROR_SYSTEM with error(). The name
+  // counts as taken also when the new pipe is not its only instance (Wine
+  // lets a second creator in whatever the first-instance flag says); error()
+  // is then ERROR_ACCESS_DENIED, as Windows reports the flag's refusal.
   int32_t Create(const char* name);
   // Cancels what is in flight, ends the link and closes everything. False
   // when a cancelled operation did not end within its bound: then this
@@ -56,8 +70,10 @@ class PipeEndpoint {
   // Starts a write of data, which must stay until it ends; false when the
   // display has gone.
   bool StartWrite(const uint8_t* data, DWORD size);
-  // What became of the connect or the read.
+  // What became of the connect or the read; an abort that was not asked for
+  // starts it again and reports kNothing.
   PipeCheck CheckRead(DWORD* count);
+  // What became of the write; an abort that was not asked for resumes it.
   PipeCheck CheckWrite();
 
   DWORD error() const { return error_; }
@@ -68,6 +84,8 @@ class PipeEndpoint {
   enum class State { kClosed, kListening, kConnected };
 
   bool Listen();
+  bool IssueRead();
+  bool IssueWrite();
   // Cancels the reads and writes in flight and waits, within a bound, for
   // them to end; false when one did not.
   bool CancelPending();
@@ -78,6 +96,11 @@ class PipeEndpoint {
   OVERLAPPED writeOverlapped_ = {};
   bool readPending_ = false;
   bool writePending_ = false;
+  // What the read and the write in flight were asked, to start them again.
+  uint8_t* readBuffer_ = nullptr;
+  DWORD readSize_ = 0;
+  const uint8_t* writeData_ = nullptr;
+  DWORD writeLeft_ = 0;
   DWORD error_ = 0;
   DWORD grantedOutBuffer_ = 0;
 };
