@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "display_replay.h"
+#include "peer_library/tests/support/replayed_display.h"
 
 // A pipe name no other test uses.
 std::string UniquePipeName();
@@ -66,7 +66,7 @@ class DisplayClient {
   bool ReadWaiting();
 
   HANDLE handle() const { return pipe_; }
-  DisplayReplay display;
+  peer_test::ReplayedDisplay display;
   std::string received;
 
  private:

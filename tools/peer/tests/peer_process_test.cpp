@@ -16,11 +16,11 @@ namespace {
 
 constexpr DWORD kPatienceMs = 10000;
 
-bool ShowsDemoFrame(const DisplayReplay& display) {
-  const std::string bottom = display.Row(24);
-  return display.Row(1).find(" Korvane peer demo: ") != std::string::npos &&
+bool ShowsDemoFrame(const peer_test::ReplayedDisplay& display) {
+  const std::string bottom = display.Text(24);
+  return display.Text(1).find(" Korvane peer demo: ") != std::string::npos &&
          bottom == "+" + std::string(display.columns() - 2, '-') + "+" &&
-         display.Row(4).substr(16, 3).find(':') == 2;
+         display.Text(4).substr(16, 3).find(':') == 2;
 }
 
 std::string SidText(PSID sid) {
@@ -51,7 +51,7 @@ TEST_F(PeerProcessTest, ServesTheDemoToOneDisplayAfterAnother) {
 
   DisplayClient client;
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
-  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Row(1);
+  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Text(1);
   EXPECT_EQ(client.display.FaultText(), "");
   EXPECT_EQ(client.display.columns(), 132);
   EXPECT_EQ(client.received.substr(0, 9), "\033[?3h\033[2J");
@@ -59,30 +59,30 @@ TEST_F(PeerProcessTest, ServesTheDemoToOneDisplayAfterAnother) {
   // Keys, each written on its own as the display writes them.
   for (const char* key : {"\x1b[A", "x", "\x1b", "\x1b[5"}) ASSERT_TRUE(client.Write(key));
   ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) {
-        return d.Row(6).find("1B 5B 35  Page Up") != std::string::npos;
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(6).find("1B 5B 35  Page Up") != std::string::npos;
       },
       kPatienceMs))
-      << client.display.Row(6);
+      << client.display.Text(6);
   const std::string expectedLog = "\x1b[Ax\x1b\x1b[5";
   const DWORD start = GetTickCount();
   while (ReadWholeFile(log) != expectedLog && GetTickCount() - start < kPatienceMs) Sleep(20);
   EXPECT_EQ(ReadWholeFile(log), expectedLog);
 
   // The clock moves on by itself.
-  const std::string clock = client.display.Row(4).substr(16, 8);
+  const std::string clock = client.display.Text(4).substr(16, 8);
   EXPECT_TRUE(client.ReadUntil(
-      [&](const DisplayReplay& d) { return d.Row(4).substr(16, 8) != clock; }, 3000))
+      [&](const peer_test::ReplayedDisplay& d) { return d.Text(4).substr(16, 8) != clock; }, 3000))
       << clock;
 
   // The next display gets a whole screen of its own, the width from '8' kept.
   ASSERT_TRUE(client.Write("8"));
-  ASSERT_TRUE(
-      client.ReadUntil([](const DisplayReplay& d) { return d.columns() == 80; }, kPatienceMs));
+  ASSERT_TRUE(client.ReadUntil(
+      [](const peer_test::ReplayedDisplay& d) { return d.columns() == 80; }, kPatienceMs));
   client.Close();
   DisplayClient next;
   ASSERT_TRUE(next.Connect(pipe, kPatienceMs)) << peer.Output();
-  ASSERT_TRUE(next.ReadUntil(ShowsDemoFrame, kPatienceMs)) << next.display.Row(1);
+  ASSERT_TRUE(next.ReadUntil(ShowsDemoFrame, kPatienceMs)) << next.display.Text(1);
   EXPECT_EQ(next.received.substr(0, 9), "\033[?3l\033[2J");
   EXPECT_EQ(next.display.FaultText(), "");
   ASSERT_TRUE(next.Write("q"));
@@ -218,7 +218,7 @@ TEST_F(PeerProcessTest, LogsKeysToAFileNamedAfterAnEqualsSign) {
   ASSERT_TRUE(peer.Start("--pipe=" + pipe + " --log=\"" + log + "\" -- demo"));
   DisplayClient client;
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
-  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Row(1);
+  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Text(1);
   ASSERT_TRUE(client.Write("k"));
   const DWORD start = GetTickCount();
   while (ReadWholeFile(log) != "k" && GetTickCount() - start < kPatienceMs) Sleep(20);
@@ -237,33 +237,35 @@ TEST_F(PeerProcessTest, CatShowsTheEndOfAFileWithWindowsLineEnds) {
   DisplayClient client;
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
   ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) { return d.Row(24).find("end of input") != std::string::npos; },
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(24).find("end of input") != std::string::npos;
+      },
       kPatienceMs))
-      << client.display.Row(24) << peer.Output();
+      << client.display.Text(24) << peer.Output();
   EXPECT_EQ(client.display.FaultText(), "");
   EXPECT_EQ(client.display.columns(), 80);
   // 43 lines: the last 23 are "row 19" to "row 40" and the unfinished one.
-  EXPECT_EQ(client.display.Row(24).find("-- lines 21-43 of 43, end of input --"), 0u)
-      << client.display.Row(24);
+  EXPECT_EQ(client.display.Text(24).find("-- lines 21-43 of 43, end of input --"), 0u)
+      << client.display.Text(24);
   for (int row = 1; row <= 22; ++row) {
     std::string wanted = "row " + std::to_string(row + 18);
     wanted.resize(8, ' ');
     wanted += "end";
     wanted.resize(80, ' ');
-    EXPECT_EQ(client.display.Row(row), wanted) << row;
+    EXPECT_EQ(client.display.Text(row), wanted) << row;
   }
-  EXPECT_EQ(client.display.Row(23).substr(0, 17), "last, unfinished ");
+  EXPECT_EQ(client.display.Text(23).substr(0, 17), "last, unfinished ");
 
   // 'g' goes to the start, where the tab is expanded.
   ASSERT_TRUE(client.Write("g"));
   // The rows come in pieces, so the first may show before the second.
   EXPECT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) {
-        return d.Row(1).substr(0, 6) == "alpha " && d.Row(2).substr(0, 13) == "        beta ";
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(1).substr(0, 6) == "alpha " && d.Text(2).substr(0, 13) == "        beta ";
       },
       kPatienceMs))
-      << client.display.Row(1) << "\n"
-      << client.display.Row(2);
+      << client.display.Text(1) << "\n"
+      << client.display.Text(2);
   EXPECT_EQ(client.display.FaultText(), "");
 }
 
@@ -296,15 +298,15 @@ TEST_F(PeerProcessTest, CatShowsEveryByteValueAsTheRuleSays) {
   const std::string wanted[] = {padded(low), padded("a       b"), padded("Wyz"), padded(high)};
   // The rows come in pieces: wait for the whole screen.
   const bool shown = client.ReadUntil(
-      [&](const DisplayReplay& d) {
+      [&](const peer_test::ReplayedDisplay& d) {
         for (int row = 1; row <= 4; ++row) {
-          if (d.Row(row) != wanted[row - 1]) return false;
+          if (d.Text(row) != wanted[row - 1]) return false;
         }
-        return d.Row(24).find("-- lines 1-4 of 4, end of input --") == 0;
+        return d.Text(24).find("-- lines 1-4 of 4, end of input --") == 0;
       },
       kPatienceMs);
-  for (int row = 1; row <= 4; ++row) EXPECT_EQ(client.display.Row(row), wanted[row - 1]) << row;
-  EXPECT_TRUE(shown) << client.display.Row(24) << peer.Output();
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(client.display.Text(row), wanted[row - 1]) << row;
+  EXPECT_TRUE(shown) << client.display.Text(24) << peer.Output();
   EXPECT_EQ(client.display.FaultText(), "");
   EXPECT_FALSE(client.display.sequenceOpen());
 }
@@ -328,21 +330,25 @@ TEST_F(PeerProcessTest, CatFollowsStandardInputAsItComes) {
   };
   ASSERT_TRUE(feed(" Volume in drive C has no label.\r\n Directory of C:\\\r\n"));
   ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) { return d.Row(2).substr(0, 17) == " Directory of C:\\"; },
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(2).substr(0, 17) == " Directory of C:\\";
+      },
       kPatienceMs))
-      << client.display.Row(1);
-  EXPECT_EQ(client.display.Row(24).find("end of input"), std::string::npos);
+      << client.display.Text(1);
+  EXPECT_EQ(client.display.Text(24).find("end of input"), std::string::npos);
 
   std::string more;
   for (int n = 1; n <= 200; ++n) more += "file" + std::to_string(n) + ".txt\r\n";
   ASSERT_TRUE(feed(more));
   CloseHandle(writeEnd);
   ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) { return d.Row(24).find("end of input") != std::string::npos; },
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(24).find("end of input") != std::string::npos;
+      },
       kPatienceMs))
-      << client.display.Row(24);
-  EXPECT_EQ(client.display.Row(24).find("-- lines 180-202 of 202, end of input --"), 0u);
-  EXPECT_EQ(client.display.Row(23).substr(0, 12), "file200.txt ");
+      << client.display.Text(24);
+  EXPECT_EQ(client.display.Text(24).find("-- lines 180-202 of 202, end of input --"), 0u);
+  EXPECT_EQ(client.display.Text(23).substr(0, 12), "file200.txt ");
   EXPECT_EQ(client.display.FaultText(), "");
   // A hundred redraws of 23 rows would be some 40 KB; screens the display
   // cannot take in time are skipped, which keeps it well below.
