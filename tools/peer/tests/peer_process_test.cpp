@@ -331,7 +331,8 @@ TEST_F(PeerProcessTest, CatFollowsStandardInputAsItComes) {
   ASSERT_TRUE(feed(" Volume in drive C has no label.\r\n Directory of C:\\\r\n"));
   ASSERT_TRUE(client.ReadUntil(
       [](const peer_test::ReplayedDisplay& d) {
-        return d.Text(2).substr(0, 17) == " Directory of C:\\";
+        return d.Text(1).substr(0, 32) == " Volume in drive C has no label." &&
+               d.Text(2).substr(0, 17) == " Directory of C:\\";
       },
       kPatienceMs))
       << client.display.Text(1);
@@ -341,14 +342,23 @@ TEST_F(PeerProcessTest, CatFollowsStandardInputAsItComes) {
   for (int n = 1; n <= 200; ++n) more += "file" + std::to_string(n) + ".txt\r\n";
   ASSERT_TRUE(feed(more));
   CloseHandle(writeEnd);
-  ASSERT_TRUE(client.ReadUntil(
-      [](const peer_test::ReplayedDisplay& d) {
-        return d.Text(24).find("end of input") != std::string::npos;
-      },
-      kPatienceMs))
-      << client.display.Text(24);
-  EXPECT_EQ(client.display.Text(24).find("-- lines 180-202 of 202, end of input --"), 0u);
-  EXPECT_EQ(client.display.Text(23).substr(0, 12), "file200.txt ");
+  // Lines 180 to 202 of 202: file178.txt to file200.txt. A sweep may send
+  // the status row before the rows above it, so wait for the whole screen.
+  std::vector<std::string> wanted;
+  for (int row = 1; row <= 23; ++row) {
+    std::string line = "file" + std::to_string(177 + row) + ".txt";
+    line.resize(132, ' ');
+    wanted.push_back(line);
+  }
+  const auto showsTheEnd = [&](const peer_test::ReplayedDisplay& d) {
+    for (int row = 1; row <= 23; ++row) {
+      if (d.Text(row) != wanted[row - 1]) return false;
+    }
+    return d.Text(24).find("-- lines 180-202 of 202, end of input --") == 0;
+  };
+  const bool shown = client.ReadUntil(showsTheEnd, kPatienceMs);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(client.display.Text(row), wanted[row - 1]) << row;
+  EXPECT_TRUE(shown) << client.display.Text(24);
   EXPECT_EQ(client.display.FaultText(), "");
   // A hundred redraws of 23 rows would be some 40 KB; screens the display
   // cannot take in time are skipped, which keeps it well below.
