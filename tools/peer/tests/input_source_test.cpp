@@ -21,6 +21,7 @@ class InputPipe {
                                0, nullptr);
   }
   ~InputPipe() {
+    if (client_ != INVALID_HANDLE_VALUE) CloseHandle(client_);
     if (server_ != INVALID_HANDLE_VALUE) CloseHandle(server_);
   }
   InputPipe(const InputPipe&) = delete;
@@ -28,6 +29,12 @@ class InputPipe {
 
   const std::string& name() const { return name_; }
   bool ok() const { return server_ != INVALID_HANDLE_VALUE; }
+  // The reading end, as a program's standard input would be; it stays open
+  // as long as the pipe.
+  HANDLE OpenClient() {
+    client_ = CreateFileA(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    return client_;
+  }
   bool Write(const std::string& bytes) {
     DWORD written = 0;
     return WriteFile(server_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -37,6 +44,7 @@ class InputPipe {
  private:
   std::string name_;
   HANDLE server_;
+  HANDLE client_ = INVALID_HANDLE_VALUE;
 };
 
 TEST(PeerInputSource, HandsOverEachChunkFromItsReaderThread) {
@@ -64,8 +72,7 @@ TEST(PeerInputSource, HandsOverEachChunkFromItsReaderThread) {
 TEST(PeerInputSource, ItsReaderTouchesNothingOfTheSourceOnceItIsGone) {
   InputPipe pipe;
   ASSERT_TRUE(pipe.ok());
-  HANDLE client =
-      CreateFileA(pipe.name().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE client = pipe.OpenClient();
   ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
   const HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
   SetStdHandle(STD_INPUT_HANDLE, client);
@@ -88,7 +95,6 @@ TEST(PeerInputSource, ItsReaderTouchesNothingOfTheSourceOnceItIsGone) {
     Sleep(10);
   }
   EXPECT_EQ(std::memcmp(storage, marked, sizeof storage), 0);
-  CloseHandle(client);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ class PeerProcess {
   // True when the child ended within the time; code gets its exit code.
   bool WaitForExit(DWORD timeoutMs, DWORD* code);
   std::string Output() const { return ReadWholeFile(outputPath_); }
+  // Waits until the output holds text or the time is up; returns whether
+  // it does.
+  bool WaitForOutput(const std::string& text, DWORD timeoutMs) const;
+  DWORD id() const { return process_.dwProcessId; }
 
  private:
   PROCESS_INFORMATION process_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korvane_version.h"
@@ -30,6 +31,47 @@ std::string SidText(PSID sid) {
   LocalFree(text);
   return result;
 }
+
+// Standard input that never stops coming, so that the peer's reader thread
+// is in the midst of a read or a hand-over when the peer ends. The writes
+// fail, and the writer ends, once no process holds the read end.
+class StreamedInput {
+ public:
+  StreamedInput() {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&readEnd_, &writeEnd_, &inherit, 0)) return;
+    SetHandleInformation(writeEnd_, HANDLE_FLAG_INHERIT, 0);
+    writer_ = std::thread([this] {
+      std::string chunk;
+      for (int n = 0; chunk.size() < 4000; ++n)
+        chunk += "streamed line " + std::to_string(n) + "\r\n";
+      DWORD written = 0;
+      while (
+          WriteFile(writeEnd_, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) {
+      }
+    });
+  }
+  // The peer must be gone by now (or its end held nowhere else).
+  ~StreamedInput() {
+    CloseReadEnd();
+    if (writer_.joinable()) writer_.join();
+    if (writeEnd_) CloseHandle(writeEnd_);
+  }
+  StreamedInput(const StreamedInput&) = delete;
+  StreamedInput& operator=(const StreamedInput&) = delete;
+
+  HANDLE readEnd() const { return readEnd_; }
+  // Once the child has its own copy.
+  void CloseReadEnd() {
+    if (readEnd_) CloseHandle(readEnd_);
+    readEnd_ = nullptr;
+  }
+
+ private:
+  HANDLE readEnd_ = nullptr;
+  HANDLE writeEnd_ = nullptr;
+  std::thread writer_;
+};
 
 class PeerProcessTest : public ::testing::Test {
  protected:
@@ -147,18 +189,125 @@ TEST_F(PeerProcessTest, RefusesAPipeThatIsAlreadyServed) {
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << first.Output();
   client.Close();
 
-  for (const char* command : {"demo", "cat -"}) {
+  // cat's input has a reader thread of its own that must not outlive what
+  // it reads into: a fault there shows only now and then, so cat is tried
+  // a few times.
+  for (const char* command : {"demo", "cat -", "cat -", "cat -", "cat -"}) {
     PeerProcess second;
     ASSERT_TRUE(second.Start("--pipe " + pipe + " " + command));
     DWORD code = 0;
-    ASSERT_TRUE(second.WaitForExit(kPatienceMs, &code)) << command;
+    ASSERT_TRUE(second.WaitForExit(kPatienceMs, &code)) << command << ": " << second.Output();
     EXPECT_EQ(code, 3u) << command;
     const std::string output = second.Output();
+    EXPECT_NE(output.find("another program serves " + pipe + "; trying again for 2 s"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("another program already serves " + pipe), std::string::npos) << output;
   }
   // And the first goes on serving.
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs));
   EXPECT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs));
+}
+
+// A pipe instance lives on while a display that has just left still holds
+// its end, and the system refuses a new first instance meanwhile: the peer
+// tries again for about 2 s. Here another server holds the name, with one
+// instance, for a while after the peer has said that it tries again.
+TEST_F(PeerProcessTest, TriesAgainForAboutTwoSecondsWhileTheNameIsHeld) {
+  const struct {
+    DWORD heldMs;
+    bool serves;
+  } cases[] = {{1000, true}, {5000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heldMs);
+    const std::string pipe = UniquePipeName();
+    HANDLE holder =
+        CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start("--pipe " + pipe + " demo"));
+    const bool trying = peer.WaitForOutput("trying again for 2 s", kPatienceMs);
+    const DWORD tryingSince = GetTickCount();
+    DWORD code = 0;
+    // Held until the peer has ended or the time is up.
+    const bool ended = peer.WaitForExit(c.heldMs, &code);
+    const DWORD tried = GetTickCount() - tryingSince;
+    CloseHandle(holder);
+    ASSERT_TRUE(trying) << peer.Output();
+    if (c.serves) {
+      ASSERT_FALSE(ended) << code << ": " << peer.Output();
+      DisplayClient client;
+      ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+      EXPECT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Text(1);
+      EXPECT_NE(peer.Output().find("serving the demo on " + pipe), std::string::npos);
+    } else {
+      ASSERT_TRUE(ended) << "still trying after 5 s: " << peer.Output();
+      EXPECT_EQ(code, 3u);
+      // About 2 s, as seen from outside on a loaded machine.
+      EXPECT_GE(tried, 1500u);
+      EXPECT_NE(peer.Output().find("another program already serves " + pipe), std::string::npos)
+          << peer.Output();
+    }
+  }
+}
+
+// The installer ends a korvane-peer by setting its end event, which only
+// the user's own programs may open; the peer ends as on Ctrl+C, and its
+// display sees the pipe go. cat ends with its input still streaming in,
+// several times, since a reader thread that outlives its data faults only
+// now and then.
+TEST_F(PeerProcessTest, EndsWhenItsEndEventIsSet) {
+  const std::string user = CurrentUserSid();
+  ASSERT_FALSE(user.empty());
+  for (const char* command : {"demo", "cat -", "cat -", "cat -", "cat -", "cat -"}) {
+    SCOPED_TRACE(command);
+    StreamedInput input;
+    const std::string pipe = UniquePipeName();
+    PeerProcess peer;
+    const bool cat = command[0] == 'c';
+    ASSERT_TRUE(peer.Start("--pipe " + pipe + " " + command, cat ? input.readEnd() : nullptr));
+    input.CloseReadEnd();
+    DisplayClient client;
+    ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+    ASSERT_TRUE(client.ReadUntil(
+        [&](const peer_test::ReplayedDisplay& d) {
+          return cat ? d.Text(1).find("streamed line") == 0 : ShowsDemoFrame(d);
+        },
+        kPatienceMs))
+        << client.display.Text(1) << peer.Output();
+
+    const std::string name = "Local\\korvane-peer-end-" + std::to_string(peer.id());
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE | READ_CONTROL, FALSE, name.c_str());
+    ASSERT_NE(event, nullptr) << name << ": " << GetLastError();
+    // The user's, and open to the user alone.
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(event, SE_KERNEL_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(SidText(owner), user);
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 1u);
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, reinterpret_cast<void**>(&ace)));
+    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(SidText(&ace->SidStart), user);
+    LocalFree(descriptor);
+
+    ASSERT_TRUE(SetEvent(event));
+    CloseHandle(event);
+    DWORD code = 99;
+    ASSERT_TRUE(peer.WaitForExit(kPatienceMs, &code)) << peer.Output();
+    EXPECT_EQ(code, 0u) << peer.Output();
+    EXPECT_NE(peer.Output().find("korvane-peer: ending"), std::string::npos) << peer.Output();
+    // The pipe has gone, and the display says so on its next read.
+    const DWORD start = GetTickCount();
+    while (client.ReadWaiting() && GetTickCount() - start < kPatienceMs) Sleep(20);
+    EXPECT_FALSE(client.ReadWaiting());
+  }
 }
 
 TEST_F(PeerProcessTest, ReportsBadUseWithUsageAndExitCodes) {
