@@ -32,6 +32,7 @@ class InputPipe {
   // The reading end, as a program's standard input would be; it stays open
   // as long as the pipe.
   HANDLE OpenClient() {
+    if (client_ != INVALID_HANDLE_VALUE) CloseHandle(client_);
     client_ = CreateFileA(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     return client_;
   }
