@@ -8,7 +8,8 @@
 //    with ENDSESSION_CLOSEAPP; a Korvane that agreed but is still running
 //    some seconds later (1.1 and before did not end on WM_ENDSESSION) gets
 //    its menu's Close command;
-//  - korvane-peer.exe, a console program, gets Ctrl+C on its console.
+//  - korvane-peer.exe has its end event set (tools/peer/end_event_name.h),
+//    on which it ends as on Ctrl+C.
 //
 // Each wait is bounded, and whatever happens the installation goes on
 // (Windows' own handling of files in use follows). What it did goes to the
@@ -25,6 +26,7 @@
 
 #include "app/main_window.h"
 #include "app/window_proc.h"
+#include "tools/peer/end_event_name.h"
 
 namespace {
 
@@ -144,28 +146,29 @@ bool EndDisplay(MSIHANDLE install, const wchar_t* name, DWORD id, HANDLE process
   return false;
 }
 
-void EndConsoleProgram(MSIHANDLE install, const wchar_t* name, DWORD id, HANDLE process) {
-  // A process has one console at most: this one's own, if any, goes first.
-  FreeConsole();
-  if (!AttachConsole(id)) {
-    Log(install, L"%s (process %lu) has no console to send Ctrl+C to (error %lu); left running",
-        name, id, GetLastError());
+// korvane-peer ends when its end event is set, as on Ctrl+C. The event is
+// its own, by its process id, so that only this peer ends; a Ctrl+C sent
+// to its console would reach every program on that console, and none in
+// another process group.
+void EndPeer(MSIHANDLE install, const wchar_t* name, DWORD id, HANDLE process) {
+  wchar_t eventName[64];
+  wsprintfW(eventName, L"%s%lu", L"" KORVANE_PEER_END_EVENT_PREFIX, id);
+  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName);
+  if (!event) {
+    Log(install, L"%s (process %lu) has no end event %s (error %lu); left running", name, id,
+        eventName, GetLastError());
     return;
   }
-  // Ctrl+C reaches every program on that console, this one included, and
-  // arrives on a thread of its own some time later: ignored here for the
-  // rest of this process's life, which has no console once it has sent it.
-  SetConsoleCtrlHandler(nullptr, TRUE);
-  const BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  const BOOL set = SetEvent(event);
   const DWORD error = GetLastError();
-  FreeConsole();
-  if (!sent) {
-    Log(install, L"%s (process %lu): Ctrl+C could not be sent (error %lu); left running", name, id,
-        error);
+  CloseHandle(event);
+  if (!set) {
+    Log(install, L"%s (process %lu): its end event could not be set (error %lu); left running",
+        name, id, error);
   } else if (Ended(process, kEndMs)) {
-    Log(install, L"%s (process %lu) ended on Ctrl+C", name, id);
+    Log(install, L"%s (process %lu) ended on its end event", name, id);
   } else {
-    Log(install, L"%s (process %lu) did not end on Ctrl+C; left running", name, id);
+    Log(install, L"%s (process %lu) did not end on its end event; left running", name, id);
   }
 }
 
@@ -192,7 +195,7 @@ bool EndIfFrom(MSIHANDLE install, const wchar_t* folder, const PROCESSENTRY32W& 
           MsiSetPropertyW(install, L"KorvaneEnded", L"1");
         }
       } else if (SameText(name, -1, L"korvane-peer.exe")) {
-        EndConsoleProgram(install, name, id, process);
+        EndPeer(install, name, id, process);
       } else {
         Log(install, L"%s (process %lu) runs from the install folder; left running", name, id);
       }

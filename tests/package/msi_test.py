@@ -12,9 +12,8 @@ WhileRunning: an uninstall, a repair and an upgrade to a newer package while
 the installed korvane.exe runs and shows a peer: the installer's custom
 action (installer/end_running.cpp) ends it through WM_QUERYENDSESSION and
 WM_ENDSESSION as Windows' Restart Manager would, and no file is left behind
-or left old. A korvane-peer.exe running from the install folder is asked to
-end with Ctrl+C on its console, as the Restart Manager asks console programs;
-under Wine 8 that Ctrl+C never arrives, and the case shows what is left then.
+or left old. A korvane-peer.exe running from the install folder is ended
+through its end event, and leaves nothing behind either.
 
     msi_test.py PACKAGE_DIR BUILD_DIR NEWER_PACKAGE_DIR [unittest names...]
 
@@ -509,11 +508,11 @@ class WhileRunning(unittest.TestCase):
 
         self.assert_uninstall_ends_it_and_leaves_nothing(self.newer)
 
-    def test_a_running_installed_peer_is_asked_to_end_with_ctrl_c(self):
-        # korvane-peer.exe is a console program: the installer sends Ctrl+C
-        # to its console, as Windows' Restart Manager does to a console
-        # program holding an installer's file, and korvane-peer ends on
-        # Ctrl+C. It runs in a console window of its own, as a user starts it.
+    def test_uninstall_ends_a_running_installed_peer_and_leaves_nothing(self):
+        # korvane-peer.exe, a console program, ends when the installer sets
+        # its end event (Local\korvane-peer-end-<its process id>), as it
+        # ends on Ctrl+C. It runs in a console window of its own, as a user
+        # starts it; a peer started from elsewhere is left running.
         self.install(self.older)
         peer_path = self.programs_windows + r"\korvane-peer.exe"
         # start returns at once; the peer's console keeps its output.
@@ -521,48 +520,17 @@ class WhileRunning(unittest.TestCase):
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         self.assertEqual(done.returncode, 0)
         display = self.start_shown_display()
+        other = self.start(BUILT_PEER, "--pipe", r"\\.\pipe\korvane-msi-test-other", "demo")
 
         code, said = self.msiexec("/x", self.older.msi)
         self.assertEqual(code, 0)
         self.assert_ended_on_end_session(display, said)
         peer_said = [line for line in said if line.startswith("korvane-peer.exe ")]
         self.assertEqual(len(peer_said), 1, said)
-        if peer_said[0].endswith(" ended on Ctrl+C"):
-            # What the Restart Manager's guidelines promise on Windows (not
-            # seen here): the peer has ended, and nothing is left.
-            self.assertEqual(self.running_from_install("korvane-peer.exe"), [])
-            self.assert_nothing_left()
-            return
-        # Wine 8: GenerateConsoleCtrlEvent succeeds, and no Ctrl+C arrives.
-        # The peer runs on, and its file is all that is left, with nothing
-        # registered that a second uninstall could remove it by.
-        self.assertRegex(peer_said[0], r"\(process \d+\) did not end on Ctrl\+C; left running$")
-        self.assertEqual(len(self.running_from_install("korvane-peer.exe")), 1,
-                         "the peer is not running")
-        self.assertEqual(files_under(self.programs), {"korvane-peer.exe"})
-        self.assertEqual(registry_mentions(), self.registry_before)
-        self.assertEqual(installed_versions(), [])
-        # Ctrl+C typed into its console window, as docs/README-windows.txt
-        # asks before an uninstall or upgrade, ends it; the file stays.
-        windows = subprocess.run(["xdotool", "search", "--name", r"korvane-peer\.exe"],
-                                 capture_output=True, text=True).stdout.split()
-        self.assertEqual(len(windows), 1, "the peer's console window")
-        # Right after X grants the focus, Wine may not yet have given the
-        # console its keyboard focus (a key typed then is lost), and xdotool
-        # may find the window briefly unknown to the server (BadWindow): type
-        # again, as a user would, until the peer ends or 10 s pass.
-        deadline = time.monotonic() + 10
-        while self.running_from_install("korvane-peer.exe") and time.monotonic() < deadline:
-            subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]],
-                           capture_output=True, timeout=10)
-            subprocess.run(["xdotool", "key", "ctrl+c"], capture_output=True, timeout=10)
-            typed = time.monotonic()
-            while (self.running_from_install("korvane-peer.exe")
-                   and time.monotonic() < min(typed + 2, deadline)):
-                time.sleep(0.1)
-        self.assertEqual(self.running_from_install("korvane-peer.exe"), [],
-                         "Ctrl+C in its window did not end the peer")
-        self.assertEqual(files_under(self.programs), {"korvane-peer.exe"})
+        self.assertRegex(peer_said[0], r"^korvane-peer\.exe \(process \d+\) ended on its end event$")
+        self.assertEqual(self.running_from_install("korvane-peer.exe"), [])
+        self.assertIsNone(other.poll(), "the peer from outside the install folder was ended")
+        self.assert_nothing_left()
 
     def running_from_install(self, name):
         """The Unix ids of this prefix's processes that run name from the

@@ -4,7 +4,25 @@
 
 namespace {
 constexpr int kChunkSize = 64 * 1024;
-}
+// How long the destructor waits for a reader whose read it has cancelled.
+constexpr DWORD kReaderEndMs = 1000;
+}  // namespace
+
+// The reader thread's whole world. It lies on the process heap, never in
+// the InputSource (which main keeps on its stack), and is freed only once
+// the thread has ended: a reader still blocked in ReadFile as the program
+// exits, or one whose read returns then, must find it intact. When it
+// wrote into an InputSource that had gone, it wrote into the stack that
+// the exiting main thread was using.
+struct InputSource::Shared {
+  HANDLE file;
+  HANDLE ready;
+  HANDLE consumed;
+  volatile LONG stop;  // set when nobody takes chunks any more
+  int length;
+  DWORD readError;
+  char buffer[kChunkSize];
+};
 
 std::string SystemErrorText(DWORD error) {
   char text[256] = "";
@@ -20,53 +38,69 @@ std::string SystemErrorText(DWORD error) {
 }
 
 InputSource::InputSource()
-    : file_(INVALID_HANDLE_VALUE),
+    : shared_(static_cast<Shared*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Shared)))),
       ownsFile_(false),
       threaded_(false),
-      ready_(nullptr),
-      consumed_(nullptr),
       thread_(nullptr),
-      buffer_(new char[kChunkSize]),
-      length_(0),
-      readError_(0),
-      ended_(false) {}
+      ended_(false) {
+  if (shared_) shared_->file = INVALID_HANDLE_VALUE;
+}
 
 InputSource::~InputSource() {
-  if (thread_ && WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT) {
-    // The reader is still blocked in ReadFile and will be ended with the
-    // process; it must not find its buffer and events gone first.
-    return;
+  if (!shared_) return;
+  if (thread_) {
+    // Free its wait for the next hand-over, and its read if the system can
+    // cancel it (a read of a pipe or a console may not be).
+    InterlockedExchange(&shared_->stop, 1);
+    SetEvent(shared_->consumed);
+    CancelSynchronousIo(thread_);
+    if (WaitForSingleObject(thread_, kReaderEndMs) != WAIT_OBJECT_0) {
+      // Still reading: the process's end stops it, and until then what it
+      // holds stays.
+      CloseHandle(thread_);
+      return;
+    }
+    CloseHandle(thread_);
   }
-  if (thread_) CloseHandle(thread_);
-  if (ownsFile_) CloseHandle(file_);
-  if (ready_) CloseHandle(ready_);
-  if (consumed_) CloseHandle(consumed_);
-  delete[] buffer_;
+  if (ownsFile_) CloseHandle(shared_->file);
+  if (shared_->ready) CloseHandle(shared_->ready);
+  if (shared_->consumed) CloseHandle(shared_->consumed);
+  HeapFree(GetProcessHeap(), 0, shared_);
+}
+
+HANDLE InputSource::ready() const {
+  return shared_ ? shared_->ready : nullptr;
 }
 
 bool InputSource::Open(const std::string& path) {
+  if (!shared_) {
+    error_ = SystemErrorText(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  HANDLE file = INVALID_HANDLE_VALUE;
   if (path == "-") {
-    file_ = GetStdHandle(STD_INPUT_HANDLE);
-    if (file_ == nullptr || file_ == INVALID_HANDLE_VALUE) {
+    file = GetStdHandle(STD_INPUT_HANDLE);
+    if (file == nullptr || file == INVALID_HANDLE_VALUE) {
       error_ = "no standard input";
       return false;
     }
   } else {
-    file_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
+    file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
       error_ = SystemErrorText(GetLastError());
       return false;
     }
     ownsFile_ = true;
   }
-  threaded_ = GetFileType(file_) != FILE_TYPE_DISK;
+  shared_->file = file;
+  threaded_ = GetFileType(file) != FILE_TYPE_DISK;
   // A disk file is always ready until its end; the thread's chunks are
   // announced one by one.
-  ready_ = CreateEventA(nullptr, TRUE, threaded_ ? FALSE : TRUE, nullptr);
+  shared_->ready = CreateEventA(nullptr, TRUE, threaded_ ? FALSE : TRUE, nullptr);
   if (!threaded_) return true;
-  consumed_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  thread_ = CreateThread(nullptr, 0, ReaderThread, this, 0, nullptr);
+  shared_->consumed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  thread_ = CreateThread(nullptr, 0, ReaderThread, shared_, 0, nullptr);
   if (!thread_) {
     error_ = SystemErrorText(GetLastError());
     return false;
@@ -74,47 +108,44 @@ bool InputSource::Open(const std::string& path) {
   return true;
 }
 
-DWORD WINAPI InputSource::ReaderThread(void* self) {
-  InputSource* source = static_cast<InputSource*>(self);
-  for (;;) {
+DWORD WINAPI InputSource::ReaderThread(void* context) {
+  Shared* shared = static_cast<Shared*>(context);
+  while (!shared->stop) {
     DWORD got = 0;
-    const BOOL ok = ReadFile(source->file_, source->buffer_, kChunkSize, &got, nullptr);
+    const BOOL ok = ReadFile(shared->file, shared->buffer, kChunkSize, &got, nullptr);
     // The writer closing its end of a pipe is the normal end of input.
     const DWORD error = ok ? 0 : GetLastError();
-    source->readError_ = error == ERROR_BROKEN_PIPE ? 0 : error;
-    source->length_ = ok ? static_cast<int>(got) : 0;
-    const bool last = source->length_ == 0;
-    SetEvent(source->ready_);
+    shared->readError = error == ERROR_BROKEN_PIPE ? 0 : error;
+    shared->length = ok ? static_cast<int>(got) : 0;
+    const bool last = shared->length == 0;
+    SetEvent(shared->ready);
     if (last) return 0;
-    WaitForSingleObject(source->consumed_, INFINITE);
+    WaitForSingleObject(shared->consumed, INFINITE);
   }
+  return 0;
 }
 
 void InputSource::Take(const char** data, int* length) {
   if (!threaded_) {
     DWORD got = 0;
-    length_ = 0;
-    if (!ReadFile(file_, buffer_, kChunkSize, &got, nullptr)) {
-      readError_ = GetLastError();
+    shared_->length = 0;
+    if (!ReadFile(shared_->file, shared_->buffer, kChunkSize, &got, nullptr)) {
+      shared_->readError = GetLastError();
     } else {
-      length_ = static_cast<int>(got);
+      shared_->length = static_cast<int>(got);
     }
   }
-  *data = buffer_;
-  *length = length_;
-  if (length_ == 0) {
+  *data = shared_->buffer;
+  *length = shared_->length;
+  if (shared_->length == 0) {
     ended_ = true;
-    if (readError_ != 0) error_ = SystemErrorText(readError_);
+    if (shared_->readError != 0) error_ = SystemErrorText(shared_->readError);
   }
 }
 
 void InputSource::Done() {
-  if (ended_) {
-    ResetEvent(ready_);
-    return;
-  }
-  if (threaded_) {
-    ResetEvent(ready_);
-    SetEvent(consumed_);
-  }
+  // A disk file stays ready until its end.
+  if (!ended_ && !threaded_) return;
+  ResetEvent(shared_->ready);
+  if (!ended_) SetEvent(shared_->consumed);
 }

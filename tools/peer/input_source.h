@@ -18,7 +18,7 @@ class InputSource {
   bool Open(const std::string& path);
 
   // Signalled while a chunk (or the end) can be taken.
-  HANDLE ready() const { return ready_; }
+  HANDLE ready() const;
   // The next chunk; length 0 means the input has ended, and then ended() is
   // true. Call Done when the chunk has been used.
   void Take(const char** data, int* length);
@@ -29,17 +29,14 @@ class InputSource {
   const std::string& error() const { return error_; }
 
  private:
-  static DWORD WINAPI ReaderThread(void* self);
+  // What the reader thread touches, and nothing else: see input_source.cpp.
+  struct Shared;
+  static DWORD WINAPI ReaderThread(void* shared);
 
-  HANDLE file_;
+  Shared* shared_;
   bool ownsFile_;
   bool threaded_;
-  HANDLE ready_;
-  HANDLE consumed_;
   HANDLE thread_;
-  char* buffer_;  // shared with the reader thread; see the destructor
-  int length_;
-  DWORD readError_;
   bool ended_;
   std::string error_;
 };

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "console_quit.h"
 #include "input_source.h"
 #include "korvane_peer.h"
 #include "korvane_version.h"
 #include "peer_options.h"
 #include "peer_session.h"
+#include "quit_event.h"
 #include "receive_log.h"
 
 namespace {
@@ -17,6 +17,28 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitPipeTaken = 3;
+
+// A pipe instance lives on while a display that has just left still holds
+// its end, up to about a second, and the system refuses a new first
+// instance meanwhile: a name taken at the start is tried again for a while.
+constexpr DWORD kNameRetryMs = 2000;
+constexpr DWORD kNameRetryStepMs = 100;
+
+// korvane_open, tried again while the name is taken. False when the quit
+// event was set meanwhile.
+bool OpenPipe(const std::string& name, HANDLE quit, korvane_peer** peer, unsigned long* error,
+              int* opened) {
+  *opened = korvane_open(name.c_str(), peer, error);
+  if (*opened != KORVANE_ERROR_NAME_TAKEN) return true;
+  std::fprintf(stderr, "korvane-peer: another program serves %s; trying again for %lu s\n",
+               name.c_str(), static_cast<unsigned long>(kNameRetryMs / 1000));
+  const DWORD start = GetTickCount();
+  while (*opened == KORVANE_ERROR_NAME_TAKEN && GetTickCount() - start < kNameRetryMs) {
+    if (WaitForSingleObject(quit, kNameRetryStepMs) == WAIT_OBJECT_0) return false;
+    *opened = korvane_open(name.c_str(), peer, error);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -52,10 +74,18 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
 
-  const HANDLE quit = ConsoleQuitEvent();
+  std::string warning;
+  const HANDLE quit = QuitEvent(&warning);
+  if (!warning.empty()) {
+    std::fprintf(stderr, "korvane-peer: %s; only Ctrl+C ends it\n", warning.c_str());
+  }
   korvane_peer* peer = nullptr;
   unsigned long systemError = 0;
-  const int opened = korvane_open(options.pipeName.c_str(), &peer, &systemError);
+  int opened = 0;
+  if (!OpenPipe(options.pipeName, quit, &peer, &systemError, &opened)) {
+    std::fprintf(stderr, "korvane-peer: ending\n");
+    return 0;
+  }
   if (opened == KORVANE_ERROR_NAME_TAKEN) {
     std::fprintf(stderr, "korvane-peer: another program already serves %s (%s); end it first\n",
                  options.pipeName.c_str(), SystemErrorText(systemError).c_str());

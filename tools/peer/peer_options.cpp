@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "end_event_name.h"
+
 namespace {
 
 constexpr size_t kMaxPipeName = 256;
@@ -205,7 +207,9 @@ const char* PeerUsage() {
          "       korvane-peer --help | --version\n"
          "\n"
          "Serves the Korvane display over a named pipe, one display at a time,\n"
-         "until Ctrl+C or Ctrl+Break is pressed or the console is closed.\n"
+         "until Ctrl+C or Ctrl+Break is pressed, the console is closed, or its\n"
+         "end event " KORVANE_PEER_END_EVENT_PREFIX
+         "PID (PID: its process id) is set.\n"
          "\n"
          "  demo            a frame, a clock and every key you type, in hex;\n"
          "                  type 8 or 1 in the display for 80 or 132 columns\n"
@@ -229,5 +233,5 @@ const char* PeerUsage() {
          "themselves, in the ANSI code page. Lines are cut at the screen's width.\n"
          "\n"
          "Exit codes: 0 ended by the user, 1 a file or the pipe failed,\n"
-         "2 bad arguments, 3 another program already serves the pipe.\n";
+         "2 bad arguments, 3 another program still serves the pipe after 2 s.\n";
 }

@@ -18,6 +18,7 @@ class ReplayScreen {
   void ClearScreen() {
     acted = true;
     grid.Clear();
+    if (display_->noting_) ++display_->clears_;
   }
 
   void SetCursor(int32_t column, int32_t row) {
@@ -132,6 +133,11 @@ uint8_t ReplayedDisplay::At(int32_t row, int32_t column) const {
 
 const uint8_t* ReplayedDisplay::Row(int32_t row) const {
   return screen_->grid.cells + (row - 1) * kGridStride;
+}
+
+std::string ReplayedDisplay::Text(int32_t row) const {
+  if (row < 1 || row > kGridRows) return std::string();
+  return std::string(reinterpret_cast<const char*>(Row(row)), static_cast<size_t>(columns()));
 }
 
 bool ReplayedDisplay::Shows(const peer_library::ScreenImage& target) const {

@@ -9,7 +9,8 @@
 //     cursor out of step;
 //   - a sequence that ends without effect, which the library never means
 //     to send.
-// The tests, the fuzzer and the benchmark share it.
+// The library's tests, its fuzzer and benchmark, and korvane-peer's tests
+// share it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,8 +53,12 @@ class ReplayedDisplay {
   uint8_t At(int32_t row, int32_t column) const;
   // A row's 132 stored cells.
   const uint8_t* Row(int32_t row) const;
+  // A row's visible cells as text; "" for a row outside the grid.
+  std::string Text(int32_t row) const;
   bool sequenceOpen() const;
 
+  // How many times the screen was cleared.
+  int64_t clears() const { return clears_; }
   int64_t faultCount() const { return faultCount_; }
   // The first few faults, one a line; "" when there were none.
   std::string FaultText() const;
@@ -70,6 +75,7 @@ class ReplayedDisplay {
   std::unique_ptr<ReplayScreen> screen_;
   int64_t fed_ = 0;  // bytes played so far, so that a note can say which
   int64_t faultCount_ = 0;
+  int64_t clears_ = 0;
   bool noting_ = true;
   std::vector<std::string> faults_;  // the first few
 };

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "display_replay.h"
+#include "peer_library/tests/support/replayed_display.h"
 #include "served_display.h"
 
 namespace {
@@ -22,12 +22,12 @@ std::string Numbered(int from, int to) {
 }
 
 // What the 23 text rows must show with line number `top` in the first.
-void ExpectText(const DisplayReplay& display, const LineStore& store, int64_t top,
+void ExpectText(const peer_test::ReplayedDisplay& display, const LineStore& store, int64_t top,
                 const char* where) {
   for (int row = 0; row < kTextRows; ++row) {
     std::string wanted = top + row < store.end() ? store.Line(top + row) : "";
     wanted.resize(static_cast<size_t>(display.columns()), ' ');
-    EXPECT_EQ(display.Row(row + 1), wanted) << where << ", row " << row + 1;
+    EXPECT_EQ(display.Text(row + 1), wanted) << where << ", row " << row + 1;
   }
 }
 
@@ -43,7 +43,7 @@ struct Harness {
   void Keys(const std::string& keys) {
     served.Type(keys, [this](const korvane_event& key) { screen.OnKey(key); });
   }
-  const DisplayReplay& display() const { return served.display(); }
+  const peer_test::ReplayedDisplay& display() const { return served.display(); }
 
   LineStore store;
   CatScreen screen;
@@ -57,17 +57,17 @@ TEST(PeerCatScreen, ShowsShortInputFromTheTopWithAStatusRow) {
   EXPECT_EQ(bytes.substr(0, 9), "\033[?3h\033[2J");
   EXPECT_EQ(h.display().FaultText(), "");
   EXPECT_FALSE(h.display().sequenceOpen());
-  EXPECT_EQ(h.display().Row(1).substr(0, 6), "first ");
-  EXPECT_EQ(h.display().Row(2).substr(0, 15), "        second ");
-  EXPECT_EQ(h.display().Row(3).substr(0, 6), "third ");
+  EXPECT_EQ(h.display().Text(1).substr(0, 6), "first ");
+  EXPECT_EQ(h.display().Text(2).substr(0, 15), "        second ");
+  EXPECT_EQ(h.display().Text(3).substr(0, 6), "third ");
   ExpectText(h.display(), h.store, 0, "short input");
-  EXPECT_EQ(h.display().Row(24).find("-- lines 1-3 of 3 --"), 0u) << h.display().Row(24);
-  EXPECT_EQ(h.display().Row(24).find("end of input"), std::string::npos);
+  EXPECT_EQ(h.display().Text(24).find("-- lines 1-3 of 3 --"), 0u) << h.display().Text(24);
+  EXPECT_EQ(h.display().Text(24).find("end of input"), std::string::npos);
   h.screen.SetInputEnded(true);
   h.Show();
-  EXPECT_EQ(h.display().Row(24).find("-- lines 1-3 of 3, end of input --"), 0u);
+  EXPECT_EQ(h.display().Text(24).find("-- lines 1-3 of 3, end of input --"), 0u);
   // The cursor waits just after the status, off the rows of text.
-  const std::string status = h.display().Row(24);
+  const std::string status = h.display().Text(24);
   EXPECT_EQ(h.display().cursorRow(), 24);
   EXPECT_EQ(h.display().cursorColumn(), static_cast<int>(status.find_last_not_of(' ')) + 2);
 }
@@ -78,9 +78,9 @@ TEST(PeerCatScreen, FollowsTheEndOfLongInput) {
   h.Show();
   EXPECT_EQ(h.display().FaultText(), "");
   EXPECT_TRUE(h.screen.following());
-  EXPECT_EQ(h.display().Row(1).substr(0, 8), "line 78 ");
-  EXPECT_EQ(h.display().Row(23).substr(0, 9), "line 100 ");
-  EXPECT_EQ(h.display().Row(24).find("-- lines 78-100 of 100 --"), 0u);
+  EXPECT_EQ(h.display().Text(1).substr(0, 8), "line 78 ");
+  EXPECT_EQ(h.display().Text(23).substr(0, 9), "line 100 ");
+  EXPECT_EQ(h.display().Text(24).find("-- lines 78-100 of 100 --"), 0u);
   Feed(&h.store, Numbered(101, 101));
   h.Show();
   ExpectText(h.display(), h.store, 78, "after one more line");
@@ -105,11 +105,11 @@ TEST(PeerCatScreen, SendsOnlyWhatChanged) {
   Harness g(80);
   Feed(&g.store, std::string(70, 'L') + "\r\n" + Numbered(1, 22));
   g.Show();
-  EXPECT_EQ(g.display().Row(1), std::string(70, 'L') + std::string(10, ' '));
+  EXPECT_EQ(g.display().Text(1), std::string(70, 'L') + std::string(10, ' '));
   Feed(&g.store, "x\r\n");
   g.Show();
   EXPECT_EQ(g.display().FaultText(), "");
-  EXPECT_EQ(g.display().Row(1), "line 1" + std::string(74, ' '));
+  EXPECT_EQ(g.display().Text(1), "line 1" + std::string(74, ' '));
   ExpectText(g.display(), g.store, 1, "after the scroll");
 }
 
@@ -149,7 +149,7 @@ TEST(PeerCatScreen, ScrollsBackAndFollowsAgain) {
   h.Show();
   EXPECT_EQ(h.screen.top(), 55);
   ExpectText(h.display(), h.store, 55, "scrolled back");
-  EXPECT_EQ(h.display().Row(24).find("-- lines 56-78 of 120 --"), 0u);
+  EXPECT_EQ(h.display().Text(24).find("-- lines 56-78 of 120 --"), 0u);
   h.Keys("G");
   h.Show();
   ExpectText(h.display(), h.store, 97, "following again");

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "display_replay.h"
+#include "peer_library/tests/support/replayed_display.h"
 #include "served_display.h"
 
 namespace {
@@ -14,19 +14,19 @@ namespace {
 constexpr ClockTime kNoon = {12, 34, 56};
 const char kPipe[] = "\\\\.\\pipe\\korvane";
 
-void ExpectFrame(const DisplayReplay& display, int columns, const char* where) {
+void ExpectFrame(const peer_test::ReplayedDisplay& display, int columns, const char* where) {
   ASSERT_EQ(display.columns(), columns) << where;
   for (int row : {1, KORVANE_ROWS}) {
     EXPECT_EQ(display.At(row, 1), '+') << where << ", row " << row;
     EXPECT_EQ(display.At(row, columns), '+') << where << ", row " << row;
   }
-  EXPECT_EQ(display.Row(KORVANE_ROWS), "+" + std::string(columns - 2, '-') + "+") << where;
+  EXPECT_EQ(display.Text(KORVANE_ROWS), "+" + std::string(columns - 2, '-') + "+") << where;
   for (int row = 2; row < KORVANE_ROWS; ++row) {
     EXPECT_EQ(display.At(row, 1), '|') << where << ", row " << row;
     EXPECT_EQ(display.At(row, columns), '|') << where << ", row " << row;
   }
   // The title sits in the top edge, which is dashes elsewhere.
-  const std::string top = display.Row(1);
+  const std::string top = display.Text(1);
   const std::string title = " Korvane peer demo: " + std::to_string(columns) + " x 24 ";
   const size_t at = top.find(title);
   ASSERT_NE(at, std::string::npos) << where << ": " << top;
@@ -36,8 +36,8 @@ void ExpectFrame(const DisplayReplay& display, int columns, const char* where) {
       << where;
 }
 
-std::string Field(const DisplayReplay& display, int row, int width) {
-  return display.Row(row).substr(kValueColumn - 1, static_cast<size_t>(width));
+std::string Field(const peer_test::ReplayedDisplay& display, int row, int width) {
+  return display.Text(row).substr(kValueColumn - 1, static_cast<size_t>(width));
 }
 
 // The demo drawn once, as at the start, for a display on the test's pipe.
@@ -54,7 +54,7 @@ struct Harness {
     return served.Type(keys,
                        [this](const korvane_event& key) { demo.OnKey(served.peer(), key, kNoon); });
   }
-  const DisplayReplay& display() const { return served.display(); }
+  const peer_test::ReplayedDisplay& display() const { return served.display(); }
 
   DemoScreen demo;
   ServedDisplay served;
@@ -66,15 +66,15 @@ TEST(PeerDemoScreen, DrawsAFrameAndStaysInsideTheScreen) {
     const std::string where = std::to_string(columns) + " columns";
     Harness h(columns);
     ASSERT_TRUE(h.Start()) << where;
-    const DisplayReplay& display = h.display();
+    const peer_test::ReplayedDisplay& display = h.display();
     EXPECT_EQ(h.first.substr(0, 9),
               std::string(columns == 80 ? "\033[?3l" : "\033[?3h") + "\033[2J");
     EXPECT_EQ(display.FaultText(), "") << where;
     EXPECT_FALSE(display.sequenceOpen()) << where;
-    EXPECT_EQ(display.clears, 1);
+    EXPECT_EQ(display.clears(), 1);
     ExpectFrame(display, columns, where.c_str());
     EXPECT_EQ(Field(display, kClockRow, 8), "12:34:56") << where;
-    EXPECT_NE(display.Row(3).find("korvane-peer over \\\\.\\pipe\\korvane"), std::string::npos);
+    EXPECT_NE(display.Text(3).find("korvane-peer over \\\\.\\pipe\\korvane"), std::string::npos);
     EXPECT_EQ(Field(display, kKeyCountRow, 2), "0 ");
     // The ruler shows each column's units digit.
     for (int column = 2; column < columns; ++column) {
@@ -91,16 +91,16 @@ TEST(PeerDemoScreen, DrawsAFrameAndStaysInsideTheScreen) {
 TEST(PeerDemoScreen, ShowsEveryStorableByteInItsTable) {
   Harness h(80);
   ASSERT_TRUE(h.Start());
-  const DisplayReplay& display = h.display();
+  const peer_test::ReplayedDisplay& display = h.display();
   // Rows 12 to 19 hold 32 bytes each, byte i of a row in column 7 + 2i.
   for (int byte = 0; byte < 256; ++byte) {
     const int row = 12 + byte / 32;
     const int column = 7 + 2 * (byte % 32);
-    const char wanted = byte == 0 || byte == 0x1B ? ' ' : static_cast<char>(byte);
+    const uint8_t wanted = byte == 0 || byte == 0x1B ? 0x20 : static_cast<uint8_t>(byte);
     EXPECT_EQ(display.At(row, column), wanted) << "byte " << byte;
   }
-  EXPECT_EQ(display.Row(12).substr(2, 3), "00 ");
-  EXPECT_EQ(display.Row(19).substr(2, 3), "E0 ");
+  EXPECT_EQ(display.Text(12).substr(2, 3), "00 ");
+  EXPECT_EQ(display.Text(19).substr(2, 3), "E0 ");
 }
 
 TEST(PeerDemoScreen, TicksTheClockInPlace) {
@@ -109,7 +109,7 @@ TEST(PeerDemoScreen, TicksTheClockInPlace) {
   h.demo.DrawClock(h.served.peer(), {9, 5, 7});
   // Only the clock's cells, which end where the cursor waits.
   EXPECT_EQ(h.served.Settle(), "\033[4;17H09:05:07");
-  const DisplayReplay& display = h.display();
+  const peer_test::ReplayedDisplay& display = h.display();
   EXPECT_EQ(Field(display, kClockRow, 8), "09:05:07");
   EXPECT_EQ(display.cursorRow(), kClockRow);
   EXPECT_EQ(display.cursorColumn(), kParkColumn);
@@ -120,7 +120,7 @@ TEST(PeerDemoScreen, TicksTheClockInPlace) {
 TEST(PeerDemoScreen, EchoesTheLastKeyWithItsBytes) {
   Harness h(80);
   ASSERT_TRUE(h.Start());
-  const DisplayReplay& display = h.display();
+  const peer_test::ReplayedDisplay& display = h.display();
   struct {
     std::string keys;
     const char* shown;
@@ -142,13 +142,13 @@ TEST(PeerDemoScreen, EchoesTheLastKeyWithItsBytes) {
   }
   EXPECT_EQ(h.demo.keyCount(), 7);
   EXPECT_EQ(display.FaultText(), "");
-  EXPECT_EQ(display.clears, 1);  // echoing never redraws the screen
+  EXPECT_EQ(display.clears(), 1);  // echoing never redraws the screen
 }
 
 TEST(PeerDemoScreen, SwitchesBetween80And132Columns) {
   Harness h(132);
   ASSERT_TRUE(h.Start());
-  const DisplayReplay& display = h.display();
+  const peer_test::ReplayedDisplay& display = h.display();
   // 'r', and a key for the width the peer already has, send the whole
   // screen too: the display's width may have changed with F1 or F2.
   struct {
@@ -159,11 +159,11 @@ TEST(PeerDemoScreen, SwitchesBetween80And132Columns) {
   } steps[] = {{"8", 80, "\033[?3l", "38  '8'"}, {"1", 132, "\033[?3h", "31  '1'"},
                {"8", 80, "\033[?3l", "38  '8'"}, {"r", 80, "\033[?3l", "72  'r'"},
                {"8", 80, "\033[?3l", "38  '8'"}, {"1", 132, "\033[?3h", "31  '1'"}};
-  int clears = display.clears;
+  int64_t clears = display.clears();
   for (const auto& step : steps) {
     const std::string bytes = h.Press(step.key);
     EXPECT_EQ(bytes.substr(0, 9), std::string(step.mode) + "\033[2J") << step.key;
-    EXPECT_EQ(display.clears, ++clears);
+    EXPECT_EQ(display.clears(), ++clears);
     EXPECT_EQ(h.demo.columns(), step.columns);
     ExpectFrame(display, step.columns, step.key);
     EXPECT_EQ(Field(display, kKeyRow, 8), std::string(step.shown) + " ") << step.key;
@@ -171,7 +171,7 @@ TEST(PeerDemoScreen, SwitchesBetween80And132Columns) {
   EXPECT_EQ(display.FaultText(), "");
   // After going back to 132 the columns past 80 hold nothing stale: the
   // clear blanked the hidden cells too.
-  EXPECT_EQ(display.Row(5).substr(80), std::string(51, ' ') + "|");
+  EXPECT_EQ(display.Text(5).substr(80), std::string(51, ' ') + "|");
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ TEST(PeerOptions, HelpWinsOverEverythingElse) {
   }
   EXPECT_NE(std::string(PeerUsage()).find("korvane-peer [options] cat [FILE|-]"),
             std::string::npos);
+  // What else ends it, by the name the installer sets.
+  EXPECT_NE(std::string(PeerUsage()).find("end event Local\\korvane-peer-end-PID"),
+            std::string::npos);
   // After "--" nothing is an option.
   EXPECT_FALSE(Parse({"cat", "--", "--help"}).options.help);
 }

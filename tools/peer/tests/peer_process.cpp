@@ -130,6 +130,15 @@ bool PeerProcess::WaitForExit(DWORD timeoutMs, DWORD* code) {
   return true;
 }
 
+bool PeerProcess::WaitForOutput(const std::string& text, DWORD timeoutMs) const {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (Output().find(text) != std::string::npos) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(20);
+  }
+}
+
 bool DisplayClient::Connect(const std::string& name, DWORD timeoutMs) {
   Close();
   const DWORD start = GetTickCount();

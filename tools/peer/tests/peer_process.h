@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "display_replay.h"
+#include "peer_library/tests/support/replayed_display.h"
 
 // A pipe name no other test uses.
 std::string UniquePipeName();
@@ -32,6 +32,10 @@ class PeerProcess {
   // True when the child ended within the time; code gets its exit code.
   bool WaitForExit(DWORD timeoutMs, DWORD* code);
   std::string Output() const { return ReadWholeFile(outputPath_); }
+  // Waits until the output holds text or the time is up; returns whether
+  // it does.
+  bool WaitForOutput(const std::string& text, DWORD timeoutMs) const;
+  DWORD id() const { return process_.dwProcessId; }
 
  private:
   PROCESS_INFORMATION process_;
@@ -66,7 +70,7 @@ class DisplayClient {
   bool ReadWaiting();
 
   HANDLE handle() const { return pipe_; }
-  DisplayReplay display;
+  peer_test::ReplayedDisplay display;
   std::string received;
 
  private:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korvane_version.h"
@@ -16,11 +17,11 @@ namespace {
 
 constexpr DWORD kPatienceMs = 10000;
 
-bool ShowsDemoFrame(const DisplayReplay& display) {
-  const std::string bottom = display.Row(24);
-  return display.Row(1).find(" Korvane peer demo: ") != std::string::npos &&
+bool ShowsDemoFrame(const peer_test::ReplayedDisplay& display) {
+  const std::string bottom = display.Text(24);
+  return display.Text(1).find(" Korvane peer demo: ") != std::string::npos &&
          bottom == "+" + std::string(display.columns() - 2, '-') + "+" &&
-         display.Row(4).substr(16, 3).find(':') == 2;
+         display.Text(4).substr(16, 3).find(':') == 2;
 }
 
 std::string SidText(PSID sid) {
@@ -30,6 +31,47 @@ std::string SidText(PSID sid) {
   LocalFree(text);
   return result;
 }
+
+// Standard input that never stops coming, so that the peer's reader thread
+// is in the midst of a read or a hand-over when the peer ends. The writes
+// fail, and the writer ends, once no process holds the read end.
+class StreamedInput {
+ public:
+  StreamedInput() {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&readEnd_, &writeEnd_, &inherit, 0)) return;
+    SetHandleInformation(writeEnd_, HANDLE_FLAG_INHERIT, 0);
+    writer_ = std::thread([this] {
+      std::string chunk;
+      for (int n = 0; chunk.size() < 4000; ++n)
+        chunk += "streamed line " + std::to_string(n) + "\r\n";
+      DWORD written = 0;
+      while (
+          WriteFile(writeEnd_, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) {
+      }
+    });
+  }
+  // The peer must be gone by now (or its end held nowhere else).
+  ~StreamedInput() {
+    CloseReadEnd();
+    if (writer_.joinable()) writer_.join();
+    if (writeEnd_) CloseHandle(writeEnd_);
+  }
+  StreamedInput(const StreamedInput&) = delete;
+  StreamedInput& operator=(const StreamedInput&) = delete;
+
+  HANDLE readEnd() const { return readEnd_; }
+  // Once the child has its own copy.
+  void CloseReadEnd() {
+    if (readEnd_) CloseHandle(readEnd_);
+    readEnd_ = nullptr;
+  }
+
+ private:
+  HANDLE readEnd_ = nullptr;
+  HANDLE writeEnd_ = nullptr;
+  std::thread writer_;
+};
 
 class PeerProcessTest : public ::testing::Test {
  protected:
@@ -51,7 +93,7 @@ TEST_F(PeerProcessTest, ServesTheDemoToOneDisplayAfterAnother) {
 
   DisplayClient client;
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
-  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Row(1);
+  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Text(1);
   EXPECT_EQ(client.display.FaultText(), "");
   EXPECT_EQ(client.display.columns(), 132);
   EXPECT_EQ(client.received.substr(0, 9), "\033[?3h\033[2J");
@@ -59,30 +101,30 @@ TEST_F(PeerProcessTest, ServesTheDemoToOneDisplayAfterAnother) {
   // Keys, each written on its own as the display writes them.
   for (const char* key : {"\x1b[A", "x", "\x1b", "\x1b[5"}) ASSERT_TRUE(client.Write(key));
   ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) {
-        return d.Row(6).find("1B 5B 35  Page Up") != std::string::npos;
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(6).find("1B 5B 35  Page Up") != std::string::npos;
       },
       kPatienceMs))
-      << client.display.Row(6);
+      << client.display.Text(6);
   const std::string expectedLog = "\x1b[Ax\x1b\x1b[5";
   const DWORD start = GetTickCount();
   while (ReadWholeFile(log) != expectedLog && GetTickCount() - start < kPatienceMs) Sleep(20);
   EXPECT_EQ(ReadWholeFile(log), expectedLog);
 
   // The clock moves on by itself.
-  const std::string clock = client.display.Row(4).substr(16, 8);
+  const std::string clock = client.display.Text(4).substr(16, 8);
   EXPECT_TRUE(client.ReadUntil(
-      [&](const DisplayReplay& d) { return d.Row(4).substr(16, 8) != clock; }, 3000))
+      [&](const peer_test::ReplayedDisplay& d) { return d.Text(4).substr(16, 8) != clock; }, 3000))
       << clock;
 
   // The next display gets a whole screen of its own, the width from '8' kept.
   ASSERT_TRUE(client.Write("8"));
-  ASSERT_TRUE(
-      client.ReadUntil([](const DisplayReplay& d) { return d.columns() == 80; }, kPatienceMs));
+  ASSERT_TRUE(client.ReadUntil(
+      [](const peer_test::ReplayedDisplay& d) { return d.columns() == 80; }, kPatienceMs));
   client.Close();
   DisplayClient next;
   ASSERT_TRUE(next.Connect(pipe, kPatienceMs)) << peer.Output();
-  ASSERT_TRUE(next.ReadUntil(ShowsDemoFrame, kPatienceMs)) << next.display.Row(1);
+  ASSERT_TRUE(next.ReadUntil(ShowsDemoFrame, kPatienceMs)) << next.display.Text(1);
   EXPECT_EQ(next.received.substr(0, 9), "\033[?3l\033[2J");
   EXPECT_EQ(next.display.FaultText(), "");
   ASSERT_TRUE(next.Write("q"));
@@ -147,18 +189,125 @@ TEST_F(PeerProcessTest, RefusesAPipeThatIsAlreadyServed) {
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << first.Output();
   client.Close();
 
-  for (const char* command : {"demo", "cat -"}) {
+  // cat's input has a reader thread of its own that must not outlive what
+  // it reads into: a fault there shows only now and then, so cat is tried
+  // a few times.
+  for (const char* command : {"demo", "cat -", "cat -", "cat -", "cat -"}) {
     PeerProcess second;
     ASSERT_TRUE(second.Start("--pipe " + pipe + " " + command));
     DWORD code = 0;
-    ASSERT_TRUE(second.WaitForExit(kPatienceMs, &code)) << command;
+    ASSERT_TRUE(second.WaitForExit(kPatienceMs, &code)) << command << ": " << second.Output();
     EXPECT_EQ(code, 3u) << command;
     const std::string output = second.Output();
+    EXPECT_NE(output.find("another program serves " + pipe + "; trying again for 2 s"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("another program already serves " + pipe), std::string::npos) << output;
   }
   // And the first goes on serving.
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs));
   EXPECT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs));
+}
+
+// A pipe instance lives on while a display that has just left still holds
+// its end, and the system refuses a new first instance meanwhile: the peer
+// tries again for about 2 s. Here another server holds the name, with one
+// instance, for a while after the peer has said that it tries again.
+TEST_F(PeerProcessTest, TriesAgainForAboutTwoSecondsWhileTheNameIsHeld) {
+  const struct {
+    DWORD heldMs;
+    bool serves;
+  } cases[] = {{1000, true}, {5000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heldMs);
+    const std::string pipe = UniquePipeName();
+    HANDLE holder =
+        CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Start("--pipe " + pipe + " demo"));
+    const bool trying = peer.WaitForOutput("trying again for 2 s", kPatienceMs);
+    const DWORD tryingSince = GetTickCount();
+    DWORD code = 0;
+    // Held until the peer has ended or the time is up.
+    const bool ended = peer.WaitForExit(c.heldMs, &code);
+    const DWORD tried = GetTickCount() - tryingSince;
+    CloseHandle(holder);
+    ASSERT_TRUE(trying) << peer.Output();
+    if (c.serves) {
+      ASSERT_FALSE(ended) << code << ": " << peer.Output();
+      DisplayClient client;
+      ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+      EXPECT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Text(1);
+      EXPECT_NE(peer.Output().find("serving the demo on " + pipe), std::string::npos);
+    } else {
+      ASSERT_TRUE(ended) << "still trying after 5 s: " << peer.Output();
+      EXPECT_EQ(code, 3u);
+      // About 2 s, as seen from outside on a loaded machine.
+      EXPECT_GE(tried, 1500u);
+      EXPECT_NE(peer.Output().find("another program already serves " + pipe), std::string::npos)
+          << peer.Output();
+    }
+  }
+}
+
+// The installer ends a korvane-peer by setting its end event, which only
+// the user's own programs may open; the peer ends as on Ctrl+C, and its
+// display sees the pipe go. cat ends with its input still streaming in,
+// several times, since a reader thread that outlives its data faults only
+// now and then.
+TEST_F(PeerProcessTest, EndsWhenItsEndEventIsSet) {
+  const std::string user = CurrentUserSid();
+  ASSERT_FALSE(user.empty());
+  for (const char* command : {"demo", "cat -", "cat -", "cat -", "cat -", "cat -"}) {
+    SCOPED_TRACE(command);
+    StreamedInput input;
+    const std::string pipe = UniquePipeName();
+    PeerProcess peer;
+    const bool cat = command[0] == 'c';
+    ASSERT_TRUE(peer.Start("--pipe " + pipe + " " + command, cat ? input.readEnd() : nullptr));
+    input.CloseReadEnd();
+    DisplayClient client;
+    ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
+    ASSERT_TRUE(client.ReadUntil(
+        [&](const peer_test::ReplayedDisplay& d) {
+          return cat ? d.Text(1).find("streamed line") == 0 : ShowsDemoFrame(d);
+        },
+        kPatienceMs))
+        << client.display.Text(1) << peer.Output();
+
+    const std::string name = "Local\\korvane-peer-end-" + std::to_string(peer.id());
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE | READ_CONTROL, FALSE, name.c_str());
+    ASSERT_NE(event, nullptr) << name << ": " << GetLastError();
+    // The user's, and open to the user alone.
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(event, SE_KERNEL_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(SidText(owner), user);
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 1u);
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, 0, reinterpret_cast<void**>(&ace)));
+    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_EQ(SidText(&ace->SidStart), user);
+    LocalFree(descriptor);
+
+    ASSERT_TRUE(SetEvent(event));
+    CloseHandle(event);
+    DWORD code = 99;
+    ASSERT_TRUE(peer.WaitForExit(kPatienceMs, &code)) << peer.Output();
+    EXPECT_EQ(code, 0u) << peer.Output();
+    EXPECT_NE(peer.Output().find("korvane-peer: ending"), std::string::npos) << peer.Output();
+    // The pipe has gone, and the display says so on its next read.
+    const DWORD start = GetTickCount();
+    while (client.ReadWaiting() && GetTickCount() - start < kPatienceMs) Sleep(20);
+    EXPECT_FALSE(client.ReadWaiting());
+  }
 }
 
 TEST_F(PeerProcessTest, ReportsBadUseWithUsageAndExitCodes) {
@@ -218,7 +367,7 @@ TEST_F(PeerProcessTest, LogsKeysToAFileNamedAfterAnEqualsSign) {
   ASSERT_TRUE(peer.Start("--pipe=" + pipe + " --log=\"" + log + "\" -- demo"));
   DisplayClient client;
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
-  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Row(1);
+  ASSERT_TRUE(client.ReadUntil(ShowsDemoFrame, kPatienceMs)) << client.display.Text(1);
   ASSERT_TRUE(client.Write("k"));
   const DWORD start = GetTickCount();
   while (ReadWholeFile(log) != "k" && GetTickCount() - start < kPatienceMs) Sleep(20);
@@ -237,33 +386,35 @@ TEST_F(PeerProcessTest, CatShowsTheEndOfAFileWithWindowsLineEnds) {
   DisplayClient client;
   ASSERT_TRUE(client.Connect(pipe, kPatienceMs)) << peer.Output();
   ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) { return d.Row(24).find("end of input") != std::string::npos; },
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(24).find("end of input") != std::string::npos;
+      },
       kPatienceMs))
-      << client.display.Row(24) << peer.Output();
+      << client.display.Text(24) << peer.Output();
   EXPECT_EQ(client.display.FaultText(), "");
   EXPECT_EQ(client.display.columns(), 80);
   // 43 lines: the last 23 are "row 19" to "row 40" and the unfinished one.
-  EXPECT_EQ(client.display.Row(24).find("-- lines 21-43 of 43, end of input --"), 0u)
-      << client.display.Row(24);
+  EXPECT_EQ(client.display.Text(24).find("-- lines 21-43 of 43, end of input --"), 0u)
+      << client.display.Text(24);
   for (int row = 1; row <= 22; ++row) {
     std::string wanted = "row " + std::to_string(row + 18);
     wanted.resize(8, ' ');
     wanted += "end";
     wanted.resize(80, ' ');
-    EXPECT_EQ(client.display.Row(row), wanted) << row;
+    EXPECT_EQ(client.display.Text(row), wanted) << row;
   }
-  EXPECT_EQ(client.display.Row(23).substr(0, 17), "last, unfinished ");
+  EXPECT_EQ(client.display.Text(23).substr(0, 17), "last, unfinished ");
 
   // 'g' goes to the start, where the tab is expanded.
   ASSERT_TRUE(client.Write("g"));
   // The rows come in pieces, so the first may show before the second.
   EXPECT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) {
-        return d.Row(1).substr(0, 6) == "alpha " && d.Row(2).substr(0, 13) == "        beta ";
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(1).substr(0, 6) == "alpha " && d.Text(2).substr(0, 13) == "        beta ";
       },
       kPatienceMs))
-      << client.display.Row(1) << "\n"
-      << client.display.Row(2);
+      << client.display.Text(1) << "\n"
+      << client.display.Text(2);
   EXPECT_EQ(client.display.FaultText(), "");
 }
 
@@ -296,15 +447,15 @@ TEST_F(PeerProcessTest, CatShowsEveryByteValueAsTheRuleSays) {
   const std::string wanted[] = {padded(low), padded("a       b"), padded("Wyz"), padded(high)};
   // The rows come in pieces: wait for the whole screen.
   const bool shown = client.ReadUntil(
-      [&](const DisplayReplay& d) {
+      [&](const peer_test::ReplayedDisplay& d) {
         for (int row = 1; row <= 4; ++row) {
-          if (d.Row(row) != wanted[row - 1]) return false;
+          if (d.Text(row) != wanted[row - 1]) return false;
         }
-        return d.Row(24).find("-- lines 1-4 of 4, end of input --") == 0;
+        return d.Text(24).find("-- lines 1-4 of 4, end of input --") == 0;
       },
       kPatienceMs);
-  for (int row = 1; row <= 4; ++row) EXPECT_EQ(client.display.Row(row), wanted[row - 1]) << row;
-  EXPECT_TRUE(shown) << client.display.Row(24) << peer.Output();
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(client.display.Text(row), wanted[row - 1]) << row;
+  EXPECT_TRUE(shown) << client.display.Text(24) << peer.Output();
   EXPECT_EQ(client.display.FaultText(), "");
   EXPECT_FALSE(client.display.sequenceOpen());
 }
@@ -328,21 +479,35 @@ TEST_F(PeerProcessTest, CatFollowsStandardInputAsItComes) {
   };
   ASSERT_TRUE(feed(" Volume in drive C has no label.\r\n Directory of C:\\\r\n"));
   ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) { return d.Row(2).substr(0, 17) == " Directory of C:\\"; },
+      [](const peer_test::ReplayedDisplay& d) {
+        return d.Text(1).substr(0, 32) == " Volume in drive C has no label." &&
+               d.Text(2).substr(0, 17) == " Directory of C:\\";
+      },
       kPatienceMs))
-      << client.display.Row(1);
-  EXPECT_EQ(client.display.Row(24).find("end of input"), std::string::npos);
+      << client.display.Text(1);
+  EXPECT_EQ(client.display.Text(24).find("end of input"), std::string::npos);
 
   std::string more;
   for (int n = 1; n <= 200; ++n) more += "file" + std::to_string(n) + ".txt\r\n";
   ASSERT_TRUE(feed(more));
   CloseHandle(writeEnd);
-  ASSERT_TRUE(client.ReadUntil(
-      [](const DisplayReplay& d) { return d.Row(24).find("end of input") != std::string::npos; },
-      kPatienceMs))
-      << client.display.Row(24);
-  EXPECT_EQ(client.display.Row(24).find("-- lines 180-202 of 202, end of input --"), 0u);
-  EXPECT_EQ(client.display.Row(23).substr(0, 12), "file200.txt ");
+  // Lines 180 to 202 of 202: file178.txt to file200.txt. A sweep may send
+  // the status row before the rows above it, so wait for the whole screen.
+  std::vector<std::string> wanted;
+  for (int row = 1; row <= 23; ++row) {
+    std::string line = "file" + std::to_string(177 + row) + ".txt";
+    line.resize(132, ' ');
+    wanted.push_back(line);
+  }
+  const auto showsTheEnd = [&](const peer_test::ReplayedDisplay& d) {
+    for (int row = 1; row <= 23; ++row) {
+      if (d.Text(row) != wanted[row - 1]) return false;
+    }
+    return d.Text(24).find("-- lines 180-202 of 202, end of input --") == 0;
+  };
+  const bool shown = client.ReadUntil(showsTheEnd, kPatienceMs);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(client.display.Text(row), wanted[row - 1]) << row;
+  EXPECT_TRUE(shown) << client.display.Text(24);
   EXPECT_EQ(client.display.FaultText(), "");
   // A hundred redraws of 23 rows would be some 40 KB; screens the display
   // cannot take in time are skipped, which keeps it well below.

@@ -103,12 +103,12 @@ TEST(PeerSession, ANewDisplayGetsAWholeScreenAfterOneLeftMidWrite) {
     DisplayClient next;
     ASSERT_TRUE(next.Connect(session.options.pipeName, kPatienceMs));
     ASSERT_TRUE(next.ReadUntil(
-        [](const DisplayReplay& d) {
-          return d.Row(24).find("-+") != std::string::npos ||
-                 d.Row(24).find("of 500") != std::string::npos;
+        [](const peer_test::ReplayedDisplay& d) {
+          return d.Text(24).find("-+") != std::string::npos ||
+                 d.Text(24).find("of 500") != std::string::npos;
         },
         kPatienceMs))
-        << next.display.Row(24);
+        << next.display.Text(24);
     EXPECT_EQ(next.received.substr(0, 9), "\033[?3h\033[2J");
     EXPECT_EQ(next.display.FaultText(), "");
     EXPECT_TRUE(session.QuitWithin(3000));

@@ -23,7 +23,7 @@ bool ServedDisplay::Open() {
          client_->Connect(name, kPatienceMs);
 }
 
-const DisplayReplay& ServedDisplay::display() const {
+const peer_test::ReplayedDisplay& ServedDisplay::display() const {
   return client_->display;
 }
 

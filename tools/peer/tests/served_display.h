@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "display_replay.h"
+#include "peer_library/tests/support/replayed_display.h"
 #include "korvane_peer.h"
 
 class DisplayClient;
@@ -23,7 +23,7 @@ class ServedDisplay {
   // Serves a pipe no other test uses and opens the display's end of it.
   bool Open();
   korvane_peer* peer() const { return peer_; }
-  const DisplayReplay& display() const;
+  const peer_test::ReplayedDisplay& display() const;
 
   // Runs the library until the display has read everything presented, and
   // returns what it read meanwhile. Any event but the connection's fails
