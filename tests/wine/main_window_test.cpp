@@ -26,19 +26,47 @@ TEST(MainWindow, ClassAndWindowAreMadeAsTheProgramNeedsThem) {
 }
 
 TEST(MessageLoop, EndsWithTheQuitCode) {
-  HWND window = TestWindow();
+  TestWindow();
   PostQuitMessage(7);
-  EXPECT_EQ(RunMessageLoop(window), 7);
+  EXPECT_EQ(RunMessageLoop(), 7);
 }
 
-TEST(MessageLoop, EndsInsteadOfSpinningWhenRetrievalFails) {
-  // A destroyed window as the filter makes GetMessage fail.
-  HWND gone = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(gone, nullptr);
-  DestroyWindow(gone);
-  MSG probe;
-  ASSERT_EQ(GetMessageA(&probe, gone, 0, 0), -1) << "the platform must fail retrieval here";
-  EXPECT_EQ(RunMessageLoop(gone), -1);
+// Another window of the thread, as an input method makes: what is posted to
+// it is dispatched by the program's loop.
+int g_helperMessages = 0;
+LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+  if (++g_helperMessages == 2) PostQuitMessage(3);
+  return 0;
+}
+
+TEST(MessageLoop, DispatchesTheMessagesOfEveryWindowOfTheThread) {
+  TestWindow();
+  WNDCLASSA helperClass = {};
+  helperClass.lpfnWndProc = HelperProc;
+  helperClass.hInstance = GetModuleHandleA(nullptr);
+  helperClass.lpszClassName = "korvane-test-helper";
+  RegisterClassA(&helperClass);
+  HWND helper = CreateWindowExA(0, "korvane-test-helper", "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND messageOnly = CreateWindowExA(0, "korvane-test-helper", "", 0, 0, 0, 1, 1, HWND_MESSAGE,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(helper, nullptr);
+  ASSERT_NE(messageOnly, nullptr);
+  g_helperMessages = 0;
+  PostMessageA(helper, WM_APP, 0, 0);
+  PostMessageA(messageOnly, WM_APP, 0, 0);
+  EXPECT_EQ(RunMessageLoop(), 3) << "both taken and dispatched, then the quit";
+  EXPECT_EQ(g_helperMessages, 2);
+  DestroyWindow(messageOnly);
+  DestroyWindow(helper);
+}
+
+TEST(MessageLoop, EndsOnceTheSessionHasEndedThoughTheQuitMessageWasTaken) {
+  TestWindow();
+  g_sessionEnded = true;  // and the quit message gone with a modal loop
+  EXPECT_EQ(RunMessageLoop(), 0);
+  g_sessionEnded = false;
 }
 
 // While the terminal screen does not exist, every handler that would use it
