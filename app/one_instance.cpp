@@ -34,7 +34,8 @@ bool ReachTheFirst(bool bySession) {
 }  // namespace
 
 bool StartedBySession(const char* arguments) {
-  for (const char* at = arguments; at && *at;) {
+  if (!arguments) return false;
+  for (const char* at = arguments; *at;) {
     while (*at == ' ' || *at == '\t') ++at;
     int i = 0;
     while (kSessionStartMark[i] != 0 && static_cast<wchar_t>(at[i]) == kSessionStartMark[i]) ++i;
