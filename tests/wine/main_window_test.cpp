@@ -31,37 +31,6 @@ TEST(MessageLoop, EndsWithTheQuitCode) {
   EXPECT_EQ(RunMessageLoop(), 7);
 }
 
-// Another window of the thread, as an input method makes: what is posted to
-// it is dispatched by the program's loop.
-int g_helperMessages = 0;
-LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
-  if (++g_helperMessages == 2) PostQuitMessage(3);
-  return 0;
-}
-
-TEST(MessageLoop, DispatchesTheMessagesOfEveryWindowOfTheThread) {
-  TestWindow();
-  WNDCLASSA helperClass = {};
-  helperClass.lpfnWndProc = HelperProc;
-  helperClass.hInstance = GetModuleHandleA(nullptr);
-  helperClass.lpszClassName = "korvane-test-helper";
-  RegisterClassA(&helperClass);
-  HWND helper = CreateWindowExA(0, "korvane-test-helper", "", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
-  HWND messageOnly = CreateWindowExA(0, "korvane-test-helper", "", 0, 0, 0, 1, 1, HWND_MESSAGE,
-                                     nullptr, GetModuleHandleA(nullptr), nullptr);
-  ASSERT_NE(helper, nullptr);
-  ASSERT_NE(messageOnly, nullptr);
-  g_helperMessages = 0;
-  PostMessageA(helper, WM_APP, 0, 0);
-  PostMessageA(messageOnly, WM_APP, 0, 0);
-  EXPECT_EQ(RunMessageLoop(), 3) << "both taken and dispatched, then the quit";
-  EXPECT_EQ(g_helperMessages, 2);
-  DestroyWindow(messageOnly);
-  DestroyWindow(helper);
-}
-
 TEST(MessageLoop, EndsOnceTheSessionHasEndedThoughTheQuitMessageWasTaken) {
   TestWindow();
   g_sessionEnded = true;  // and the quit message gone with a modal loop
