@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include <cstring>
+
 #include "app/globals.h"
 #include "app/show_message.h"
 #include "app/tray_icon.h"
@@ -38,6 +40,17 @@ void RunCommand(WORD command) {
   }
 }
 
+namespace {
+
+BOOL CALLBACK EndMessageBox(HWND window, LPARAM) {
+  char name[8] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::strcmp(name, "#32770") == 0) EndDialog(window, IDCANCEL);
+  return TRUE;
+}
+
+}  // namespace
+
 void EndWithTheSession() {
   RemoveTrayIcon();
   if (g_screen && g_screen->link) g_screen->link->Disconnect();
@@ -45,5 +58,12 @@ void EndWithTheSession() {
   // screen opened, and it returns into the screen. Unset, it is reached by
   // nothing but the teardown, which deletes it.
   g_screen = nullptr;
+  g_sessionEnded = true;
+  // A tracked menu or a message box open now runs a modal loop of its own,
+  // which would keep the program from its end: a menu's loop under Wine
+  // takes the quit message and goes on. They are closed first, so that
+  // this returns into loops that are ending.
+  EndMenu();
+  EnumThreadWindows(GetCurrentThreadId(), EndMessageBox, 0);
   PostQuitMessage(0);
 }

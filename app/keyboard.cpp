@@ -35,6 +35,18 @@ bool MaySend() {
   return IsWindowVisible(g_screen->window) != 0;
 }
 
+// Whether the next key pressed, queued already, is F1 or F2 too: its size
+// then replaces this one's at once. Sizing the window costs the window
+// system round trips (some 18 ms each under Wine), and a held or hammered
+// key would otherwise queue every size in between, and the keys after them.
+// Nothing else can come between: the peer is read on timer ticks, which
+// wait for the input queue to empty.
+bool AnotherResizeQueued() {
+  MSG next;
+  if (!PeekMessageA(&next, g_screen->window, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return false;
+  return next.wParam == VK_F1 || next.wParam == VK_F2;
+}
+
 }  // namespace
 
 bool OnKeyDown(WPARAM virtualKey) {
@@ -44,10 +56,10 @@ bool OnKeyDown(WPARAM virtualKey) {
   } else if (virtualKey == 'C' && ControlHeld()) {
     g_screen->CopyToClipboard();
     return true;
-  } else if (virtualKey == VK_F1) {
-    g_screen->SetScreenSize(kNarrowColumns, kGridRows);
-  } else if (virtualKey == VK_F2) {
-    g_screen->SetScreenSize(kWideColumns, kGridRows);
+  } else if (virtualKey == VK_F1 || virtualKey == VK_F2) {
+    // The peek answers messages sent meanwhile: the session may have ended.
+    if (AnotherResizeQueued() || !g_screen) return false;
+    g_screen->SetScreenSize(virtualKey == VK_F1 ? kNarrowColumns : kWideColumns, kGridRows);
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/globals.h"
 #include "app/window_proc.h"
 #include "res/resource.h"
 
@@ -27,12 +28,15 @@ HWND CreateMainWindow(HINSTANCE instance) {
                          nullptr, instance, nullptr);
 }
 
-int RunMessageLoop(HWND window) {
+int RunMessageLoop() {
   MSG message;
   for (;;) {
-    const BOOL got = GetMessageA(&message, window, 0, 0);
+    // The session's end posts the quit message too, but a modal loop that
+    // was open then (a tracked menu, under Wine) may have taken it.
+    if (g_sessionEnded) return 0;
+    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(message.wParam);
-    if (got == -1) return -1;  // an invalid window: retrying would spin for ever
+    if (got == -1) return -1;  // retrying would spin for ever
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }

@@ -6,10 +6,22 @@
 // message loop.
 constexpr char kInstanceMutex[] = "Local\\Korvane.Display";
 
+// The one argument the program takes: it marks a start that the session
+// made, not the user (Windows' restart at sign-in, which it asks for, and
+// the Startup shortcut), so that two at sign-in make one Korvane, shown by
+// neither.
+constexpr wchar_t kSessionStartMark[] = L"/session-start";
+
+// Whether the mark is among the arguments (the command line after the
+// program's name), as a word of its own; anything else there is ignored.
+bool StartedBySession(const char* arguments);
+
 // True when this program is to be the session's Korvane: *claim then holds
 // the mutex (null when it could not be made; the program runs anyway), to
 // be closed when the program stops being the display. False when another
-// one runs: it has been asked to show its window as Show does, or has not
-// shown it within about 2 s (it may still be starting), and this program
-// should end without a window.
-bool ClaimTheSession(HANDLE* claim);
+// one runs, and this program should end without a window of its own: by
+// the user's start, the other has been asked to show its window as Show
+// does, or, when it has not shown it within about 2 s, the user has been
+// told that it does not answer; by the session's, it has only been found
+// (it is waited for while it has no window yet) and nothing is shown.
+bool ClaimTheSession(HANDLE* claim, bool bySession);

@@ -1,5 +1,6 @@
 #include "app/popup_menu.h"
 
+#include "app/globals.h"
 #include "app/window_proc.h"
 
 HMENU BuildPopupMenu(HWND owner, PopupMenu which) {
@@ -44,7 +45,11 @@ void ShowPopupMenu(HWND owner, PopupMenu which) {
     SetForegroundWindow(owner);
     LetFocusSettle();
   }
-  TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, owner, nullptr);
-  PostMessageA(owner, WM_NULL, 0, 0);
+  // The wait answers sent messages: the session may have ended in it, and
+  // a menu opened now would hold the program up until it is closed.
+  if (!g_sessionEnded) {
+    TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, owner, nullptr);
+    PostMessageA(owner, WM_NULL, 0, 0);
+  }
   DestroyMenu(menu);
 }

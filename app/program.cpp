@@ -16,13 +16,16 @@ void Release(HANDLE claim) {
 
 }  // namespace
 
-int RunKorvane(HINSTANCE instance) {
+int RunKorvane(HINSTANCE instance, bool bySession) {
   g_instance = instance;
+  g_sessionEnded = false;
   HANDLE claim = nullptr;
-  if (!ClaimTheSession(&claim)) return 0;
+  if (!ClaimTheSession(&claim, bySession)) return 0;
   // After an upgrade the Restart Manager starts again only the programs
-  // that asked it to (and had run for a minute).
-  RegisterApplicationRestart(nullptr, 0);
+  // that asked it to (and had run for a minute); since Windows 10 1709 the
+  // sign-in after a restart or shutdown starts them too, beside the
+  // Startup shortcut, which carries the same mark.
+  RegisterApplicationRestart(kSessionStartMark, 0);
   if (!RegisterMainClass(instance)) {
     ShowMessage(MB_ICONERROR, "failed to register window class");
     Release(claim);
@@ -39,7 +42,7 @@ int RunKorvane(HINSTANCE instance) {
   TerminalScreen* screen = new (std::nothrow) TerminalScreen(window);
   g_screen = screen;
   // Without a screen there is nothing to show; end instead of idling unseen.
-  const int code = screen ? RunMessageLoop(window) : 0;
+  const int code = screen ? RunMessageLoop() : 0;
   // A Korvane started during the teardown is the next display.
   Release(claim);
   // Unset first: the teardown hides the window, and its handlers must not

@@ -1,4 +1,5 @@
-// Copying the visible screen to the clipboard as CF_TEXT.
+// Copying the visible screen to the clipboard as CF_TEXT, and as
+// CF_UNICODETEXT read by the ANSI code page.
 #include "terminal/clipboard.h"
 
 #include <cstring>
@@ -6,17 +7,41 @@
 #include "terminal/core/copied_text.h"
 #include "terminal/terminal_screen.h"
 
-HGLOBAL CopyToClipboardBlock(const char* text) {
-  // The clipboard takes only movable blocks.
-  const size_t size = std::strlen(text) + 1;
+namespace {
+
+// A block of size bytes, locked at *memory: movable, since the clipboard
+// takes only those.
+HGLOBAL LockedBlock(size_t size, void** memory) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  if (!block) return nullptr;
-  void* memory = GlobalLock(block);
-  if (!memory) {
+  *memory = block ? GlobalLock(block) : nullptr;
+  if (block && !*memory) {
     GlobalFree(block);
     return nullptr;
   }
+  return block;
+}
+
+}  // namespace
+
+HGLOBAL CopyToClipboardBlock(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  void* memory = nullptr;
+  HGLOBAL block = LockedBlock(size, &memory);
+  if (!block) return nullptr;
   std::memcpy(memory, text, size);
+  GlobalUnlock(block);
+  return block;
+}
+
+HGLOBAL CopyToUnicodeBlock(const char* text) {
+  // The screen was drawn in the ANSI code page. Without a Unicode copy of
+  // our own, the system would make one when asked, by the code page of the
+  // input language current at the copy (its CF_LOCALE), which may differ.
+  const int count = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  void* memory = nullptr;
+  HGLOBAL block = count > 0 ? LockedBlock(count * sizeof(wchar_t), &memory) : nullptr;
+  if (!block) return nullptr;
+  MultiByteToWideChar(CP_ACP, 0, text, -1, static_cast<wchar_t*>(memory), count);
   GlobalUnlock(block);
   return block;
 }
@@ -53,12 +78,16 @@ bool SetClipboardText(HWND owner, const char* text, bool* busy) {
     CloseClipboard();
     return false;
   }
+  HGLOBAL unicode = CopyToUnicodeBlock(text);
   EmptyClipboard();
   const bool taken = SetClipboardData(CF_TEXT, block) != nullptr;
-  // Still ours unless the clipboard took it. cppcheck counts the block as
-  // freed by SetClipboardData, which holds only when that succeeds.
+  // Each block is still ours unless the clipboard took it. cppcheck counts
+  // a block as freed by SetClipboardData, which holds only when that
+  // succeeds.
   // cppcheck-suppress doubleFree
   if (!taken) GlobalFree(block);
+  // cppcheck-suppress doubleFree
+  if (unicode && !SetClipboardData(CF_UNICODETEXT, unicode)) GlobalFree(unicode);
   CloseClipboard();
   return taken;
 }

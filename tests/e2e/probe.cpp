@@ -258,6 +258,24 @@ int CloseButton() {
   return Fail("no close button");
 }
 
+// Opens Korvane's tray menu as a right click on its icon does (the icon's
+// notification), and waits until the menu shows.
+int OpenTrayMenu() {
+  HWND window = MainWindow();
+  if (!window) return Fail("no korvane window");
+  PostMessageA(window, WM_USER + 5, 0, WM_RBUTTONDOWN);
+  for (int tries = 0; tries < 100; ++tries) {
+    HWND menu = nullptr;
+    EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&menu));
+    if (menu) {
+      std::printf("opened\n");
+      return 0;
+    }
+    Sleep(50);
+  }
+  return Fail("no menu");
+}
+
 // Closes the tracked popup menu as Escape would.
 int CloseMenu() {
   HWND menu = nullptr;
@@ -286,5 +304,6 @@ int main(int argc, char** argv) {
   if (command == "menu-rect") return MenuRect();
   if (command == "close-button") return CloseButton();
   if (command == "close-menu") return CloseMenu();
+  if (command == "open-tray-menu") return OpenTrayMenu();
   return Fail("usage: probe COMMAND ...");
 }

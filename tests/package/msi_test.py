@@ -468,6 +468,24 @@ class WhileRunning(unittest.TestCase):
         self.assertIsNone(peer.poll(), "the peer from outside the install folder was ended")
         self.assert_nothing_left()
 
+    def test_uninstall_with_the_tray_menu_open_ends_the_display_and_leaves_nothing(self):
+        # The menu's modal loop is open when the end-session messages come:
+        # the display closes it and ends, rather than live on without its icon.
+        self.install(self.older)
+        self.start(BUILT_PEER, "demo")
+        display = self.start_shown_display()
+        opened = wine(PROBE, "open-tray-menu")
+        self.assertEqual(opened.returncode, 0, opened.stdout.decode())
+
+        started = time.monotonic()
+        code, said = self.msiexec("/x", self.older.msi)
+        took = time.monotonic() - started
+        self.assertEqual(code, 0)
+        self.assert_ended_on_end_session(display, said)
+        self.assertEqual(len(said), 1, said)
+        print(f"\n[ figure ] uninstall with the tray menu open: {took:.1f} s", file=sys.stderr)
+        self.assert_nothing_left()
+
     def test_repair_ends_the_running_display_first_and_starts_it_again(self):
         self.install(self.older)
         self.start(BUILT_PEER, "demo")

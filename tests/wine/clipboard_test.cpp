@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "support/held_clipboard.h"
@@ -159,6 +160,47 @@ TEST_F(LinkedClipboardTest, AClipboardHeldLongerFailsTheCopyAtOnceAndTheTitleSay
 TEST_F(ScreenTest, TheClipboardIsOwnedByTheMainWindow) {
   ASSERT_TRUE(screen->CopyToClipboard());
   EXPECT_EQ(GetClipboardOwner(), TestWindow());
+}
+
+std::wstring UnicodeClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(TestWindow())) return L"<clipboard busy>";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// A program that pastes Unicode reads bytes 80 to FF as the screen drew
+// them: by the ANSI code page, not by that of the input language that was
+// current at the copy. Wine makes its own Unicode text from CF_TEXT by the
+// user's locale (here also 1252) and does not switch input languages, so
+// this case alone would pass without the program's; the block's test below
+// checks the program's conversion itself.
+TEST_F(ScreenTest, TheUnicodeCopyReadsTheBytesByTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 1252u) << "the cases are code page 1252's";
+  screen->PutText("\xC4 \x80 \xFF \x81 \x9F");
+  ASSERT_TRUE(screen->CopyToClipboard());
+  const std::wstring text = UnicodeClipboardText();
+  ASSERT_EQ(text.size(), 3216u);
+  EXPECT_EQ(text.substr(0, 9), std::wstring(L"\u00C4 \u20AC \u00FF \u0081 \u0178"));
+  EXPECT_EQ(text.substr(132, 2), L"\r\n");
+  EXPECT_EQ(ClipboardText().substr(0, 9), "\xC4 \x80 \xFF \x81 \x9F") << "CF_TEXT as stored";
+}
+
+TEST(ClipboardBlock, TheUnicodeBlockIsTheTextByTheAnsiCodePageAndItsZero) {
+  ASSERT_EQ(GetACP(), 1252u);
+  HGLOBAL block = CopyToUnicodeBlock("\xC4\x80\r\n");
+  ASSERT_NE(block, nullptr);
+  const wchar_t* memory = static_cast<const wchar_t*>(GlobalLock(block));
+  ASSERT_NE(memory, nullptr);
+  EXPECT_NE(static_cast<const void*>(memory), static_cast<void*>(block)) << "a fixed block";
+  EXPECT_GE(GlobalSize(block), 5 * sizeof(wchar_t));
+  EXPECT_EQ(std::wmemcmp(memory, L"\u00C4\u20AC\r\n", 5), 0);
+  GlobalUnlock(block);
+  EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
 TEST(ClipboardBlock, IsAMovableBlockHoldingTheTextAndItsZero) {

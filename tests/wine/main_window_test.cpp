@@ -26,19 +26,16 @@ TEST(MainWindow, ClassAndWindowAreMadeAsTheProgramNeedsThem) {
 }
 
 TEST(MessageLoop, EndsWithTheQuitCode) {
-  HWND window = TestWindow();
+  TestWindow();
   PostQuitMessage(7);
-  EXPECT_EQ(RunMessageLoop(window), 7);
+  EXPECT_EQ(RunMessageLoop(), 7);
 }
 
-TEST(MessageLoop, EndsInsteadOfSpinningWhenRetrievalFails) {
-  // A destroyed window as the filter makes GetMessage fail.
-  HWND gone = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(gone, nullptr);
-  DestroyWindow(gone);
-  MSG probe;
-  ASSERT_EQ(GetMessageA(&probe, gone, 0, 0), -1) << "the platform must fail retrieval here";
-  EXPECT_EQ(RunMessageLoop(gone), -1);
+TEST(MessageLoop, EndsOnceTheSessionHasEndedThoughTheQuitMessageWasTaken) {
+  TestWindow();
+  g_sessionEnded = true;  // and the quit message gone with a modal loop
+  EXPECT_EQ(RunMessageLoop(), 0);
+  g_sessionEnded = false;
 }
 
 // While the terminal screen does not exist, every handler that would use it

@@ -31,6 +31,7 @@ struct Script {
   bool iconAfterEnd = true;
   DWORD linkErrorAfterEnd = 0;
   bool neededClose = false;
+  bool helperMade = false;
 };
 Script* g_script = nullptr;
 
@@ -40,8 +41,8 @@ bool IconPresent(NOTIFYICONDATAA icon) {
   return Shell_NotifyIconA(NIM_MODIFY, &icon) != 0;
 }
 
-// The loop retrieves only the main window's messages, so the script runs
-// from a timer of that window, set by a hook the moment it is created.
+// The script runs from a timer of the main window, set by a hook the moment
+// it is created.
 TIMERPROC g_scriptStep = nullptr;
 HHOOK g_creationHook = nullptr;
 constexpr UINT_PTR kScriptTimer = 0x4B56;
@@ -202,15 +203,52 @@ HRESULT WINAPI RecordRestartRequest(PCWSTR commandLine, DWORD flags) {
 
 // Wine takes the request and keeps nothing (GetApplicationRestartSettings
 // is not implemented), so the call itself is what the test looks at.
-TEST(Program, AsksToBeRestartedAfterAnUpgradeWithNoCommandLine) {
+TEST(Program, AsksToBeRestartedWithTheSessionsMarkAsItsCommandLine) {
   ImportPatch patch("kernel32.dll", "RegisterApplicationRestart",
                     reinterpret_cast<void*>(&RecordRestartRequest));
   ASSERT_TRUE(patch.Applied());
   Script script;
   EXPECT_EQ(RunScripted(&script, CloseAtOnce), 0);
   EXPECT_EQ(g_restart.calls, 1);
-  EXPECT_EQ(g_restart.commandLine, nullptr);
+  ASSERT_NE(g_restart.commandLine, nullptr);
+  EXPECT_EQ(std::wstring(g_restart.commandLine), L"/session-start");
   EXPECT_EQ(g_restart.flags, 0u) << "restarted in every case Windows offers";
+}
+
+// A window of the program's thread that is not the main window, as input
+// methods and text services make: what is posted to it is dispatched while
+// the program runs, and it ends the program when it has been.
+bool g_helperReached = false;
+LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+  g_helperReached = true;
+  PostMessageA(g_mainWindow, WM_COMMAND, CmdClose, 0);
+  return 0;
+}
+
+void CALLBACK PostToAHelperWindow(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  WNDCLASSA helperClass = {};
+  helperClass.lpfnWndProc = HelperProc;
+  helperClass.hInstance = GetModuleHandleA(nullptr);
+  helperClass.lpszClassName = "korvane-test-ime";
+  RegisterClassA(&helperClass);
+  HWND helper = CreateWindowExA(0, "korvane-test-ime", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  g_script->helperMade = helper != nullptr;
+  PostMessageA(helper, WM_APP, 0, 0);
+  // Should the message never be dispatched, Close ends the loop (and the
+  // test fails).
+  SetTimer(window, timer, 3000, CloseAfterAll);
+}
+
+TEST(Program, DispatchesWhatIsPostedToAnotherWindowOfItsThread) {
+  g_helperReached = false;
+  Script script;
+  EXPECT_EQ(RunScripted(&script, PostToAHelperWindow), 0);
+  ASSERT_TRUE(script.helperMade);
+  EXPECT_TRUE(g_helperReached);
+  EXPECT_FALSE(script.neededClose);
 }
 
 }  // namespace

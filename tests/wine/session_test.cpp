@@ -4,6 +4,7 @@
 // the user's other window, and starts the second korvane.exe itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/main_window.h"
@@ -69,6 +70,68 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndingSession,
                                            SessionEnd{"LogOff", ENDSESSION_LOGOFF},
                                            SessionEnd{"Shutdown", 0}),
                          [](const ::testing::TestParamInfo<SessionEnd>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The session's end while a modal loop of the program runs: a menu tracked,
+// a message box open. Each is closed, and the program ends as it does when
+// nothing is open.
+struct OpenThing {
+  const char* name;
+  bool linked;  // with a peer: the window shown
+  bool (*open)(KorvaneProcess&);
+};
+void PrintTo(const OpenThing& thing, std::ostream* out) {
+  *out << thing.name;
+}
+
+bool OpenNothing(KorvaneProcess&) {
+  return true;
+}
+bool OpenTheTrayMenu(KorvaneProcess& korvane) {
+  return korvane.OpenTrayMenu();
+}
+bool OpenTheWindowMenu(KorvaneProcess& korvane) {
+  return korvane.OpenWindowMenu();
+}
+bool OpenTheAboutBox(KorvaneProcess& korvane) {
+  return korvane.ChooseFromTrayMenu(2) && !korvane.WaitMessageBoxText(3000).empty();
+}
+
+class EndingWithSomethingOpen : public ::testing::TestWithParam<OpenThing> {};
+
+TEST_P(EndingWithSomethingOpen, ClosesItAndEnds) {
+  TestPipeServer server{kPipe};
+  if (GetParam().linked) ASSERT_TRUE(server.Listen());
+  KorvaneProcess korvane;
+  ASSERT_TRUE(korvane.Start());
+  if (GetParam().linked) ASSERT_TRUE(korvane.WaitVisible(3000));
+  ASSERT_TRUE(GetParam().open(korvane));
+  ASSERT_TRUE(korvane.HasTrayIcon());
+
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(
+      SendSessionMessage(korvane.window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, &answer));
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+  ASSERT_TRUE(
+      SendSessionMessage(korvane.window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, &answer));
+  const DWORD told = GetTickCount();
+  EXPECT_FALSE(korvane.HasTrayIcon()) << "the icon is gone";
+  if (GetParam().linked) EXPECT_EQ(server.LinkError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  // Hiding a shown window costs Wine about 2 s without a window manager;
+  // the bound leaves room for that and for a loaded machine.
+  EXPECT_EQ(korvane.WaitExit(8000), 0) << "still running: the open loop kept it";
+  std::printf("[ figure   ] %s: ended %lu ms after WM_ENDSESSION returned\n", GetParam().name,
+              GetTickCount() - told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, EndingWithSomethingOpen,
+                         ::testing::Values(OpenThing{"Nothing", false, OpenNothing},
+                                           OpenThing{"TrayMenu", false, OpenTheTrayMenu},
+                                           OpenThing{"TrayMenuWhileShown", true, OpenTheTrayMenu},
+                                           OpenThing{"WindowMenu", true, OpenTheWindowMenu},
+                                           OpenThing{"AboutBox", false, OpenTheAboutBox}),
+                         [](const ::testing::TestParamInfo<OpenThing>& info) {
                            return std::string(info.param.name);
                          });
 
@@ -205,17 +268,32 @@ TEST(OneInstance, ASecondStartWaitsForAFirstThatHasNoWindowYet) {
   EXPECT_TRUE(IsWindowVisible(starting.window));
 }
 
-TEST(OneInstance, ASecondStartGivesUpOnAFirstThatNeverMakesAWindow) {
-  StandInFirst starting{true};
-  ASSERT_NE(starting.mutex, nullptr);
-  ASSERT_FALSE(starting.anotherHadIt);
-  KorvaneProcess second;
-  const DWORD started = GetTickCount();
-  ASSERT_TRUE(second.Launch());
-  ExpectEndsWithoutAWindow(second, 5000);
-  const DWORD took = GetTickCount() - started;
-  EXPECT_GE(took, 1500u) << "it waited for the first";
-  EXPECT_LT(took, 4000u) << "but not for long";
+// A first that is found but cannot be reached: it never makes a window, or
+// its window answers but never shows (a Korvane whose loop is held up). The
+// user's start says so and ends; the session's ends in silence.
+TEST(OneInstance, ASecondStartTellsTheUserOfAFirstThatCannotBeReached) {
+  for (const bool withWindow : {false, true}) {
+    SCOPED_TRACE(withWindow ? "a window that never shows" : "no window");
+    StandInFirst stuck{false};
+    ASSERT_NE(stuck.mutex, nullptr);
+    ASSERT_FALSE(stuck.anotherHadIt);
+    if (withWindow) ASSERT_TRUE(stuck.MakeWindow());
+    KorvaneProcess second;
+    const DWORD started = GetTickCount();
+    ASSERT_TRUE(second.Launch());
+    EXPECT_EQ(second.WaitMessageBoxText(6000), "Korvane is already running but does not answer.");
+    const DWORD took = GetTickCount() - started;
+    EXPECT_GE(took, 1500u) << "it waited for the first";
+    EXPECT_LT(took, 5000u) << "but not for long";
+    EXPECT_EQ(second.WaitExit(0), -1) << "the box waits for the user";
+    EXPECT_EQ(FindWindowA(kWindowClass, nullptr), stuck.window) << "and no window of its own";
+    second.DismissMessageBox();
+    EXPECT_EQ(second.WaitExit(3000), 0);
+
+    KorvaneProcess bySession;
+    ASSERT_TRUE(bySession.Launch("/session-start"));
+    ExpectEndsWithoutAWindow(bySession, 5000);
+  }
 }
 
 TEST(OneInstance, AStartWhileTheFirstEndsIsTheDisplayOnceTheFirstHasGone) {
@@ -233,6 +311,47 @@ TEST(OneInstance, AStartWhileTheFirstEndsIsTheDisplayOnceTheFirstHasGone) {
   EXPECT_TRUE(next.HasTrayIcon());
   ASSERT_TRUE(next.ChooseFromTrayMenu(4));  // "Close"
   EXPECT_EQ(next.WaitExit(5000), 0);
+}
+
+// Starts by the session (Windows' restart at sign-in, the Startup
+// shortcut) carry the one mark; any other argument is ignored, as it is by
+// a start with none.
+TEST(OneInstance, AStartBySessionLeavesARunningKorvaneAsItIsAndEnds) {
+  KorvaneProcess first;
+  ASSERT_TRUE(first.Start());  // no peer: hidden
+  ASSERT_FALSE(first.Visible());
+  const struct {
+    const char* arguments;
+    bool shows;
+  } starts[] = {
+      {"/session-start", false}, {"anything /session-start", false}, {"/session-started", true},
+      {"/SESSION-START", true},  {"-session-start", true},           {"anything", true},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.arguments);
+    KorvaneProcess second;
+    ASSERT_TRUE(second.Launch(start.arguments));
+    ExpectEndsWithoutAWindow(second, 4000);
+    Settle(300);
+    EXPECT_EQ(first.Visible(), start.shows);
+    if (first.Visible()) SendMessageA(first.window, WM_COMMAND, CmdHide, 0);
+    ASSERT_FALSE(first.Visible());
+  }
+  EXPECT_TRUE(first.HasTrayIcon());
+  ASSERT_TRUE(first.ChooseFromTrayMenu(4));  // "Close"
+  EXPECT_EQ(first.WaitExit(5000), 0);
+}
+
+TEST(OneInstance, AStartBySessionWithNoneRunningIsTheDisplay) {
+  TestPipeServer server{kPipe};
+  ASSERT_TRUE(server.Listen());
+  KorvaneProcess korvane;
+  ASSERT_TRUE(korvane.Launch("/session-start"));
+  ASSERT_TRUE(korvane.WaitWindow(10000));
+  EXPECT_TRUE(korvane.HasTrayIcon());
+  EXPECT_TRUE(korvane.WaitVisible(3000)) << "shows the peer as any start does";
+  ASSERT_TRUE(korvane.ChooseFromTrayMenu(4));
+  EXPECT_EQ(korvane.WaitExit(8000), 0);
 }
 
 }  // namespace

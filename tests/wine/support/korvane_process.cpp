@@ -69,9 +69,9 @@ KorvaneProcess::~KorvaneProcess() {
   }
 }
 
-bool KorvaneProcess::Launch() {
+bool KorvaneProcess::Launch(const std::string& arguments) {
   // Suspended until the hook that counts its windows is in place.
-  if (!process_.Start(KORVANE_EXE, std::string(), CREATE_SUSPENDED)) return false;
+  if (!process_.Start(KORVANE_EXE, arguments, CREATE_SUSPENDED)) return false;
   creations_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, CountCreation,
                                process_.id(), 0, WINEVENT_OUTOFCONTEXT);
   ResumeThread(process_.thread());
@@ -153,17 +153,32 @@ int KorvaneProcess::AmberPixels(int column, int row) {
   return amber;
 }
 
-bool KorvaneProcess::ChooseFromTrayMenu(int position) {
+namespace {
+
+HWND g_menu = nullptr;
+
+}  // namespace
+
+bool KorvaneProcess::ShowsMenu() {
+  g_menu = FindWindowOf(process_.id(), process_.threadId(), "#32768");
+  return g_menu != nullptr;
+}
+
+bool KorvaneProcess::OpenTrayMenu() {
   // The icon's notification, as the notification area sends it for a
   // right click.
   PostMessageA(window, WM_USER + 5, 0, WM_RBUTTONDOWN);
-  HWND menu = nullptr;
-  if (!WaitFor(3000, [&] {
-        menu = FindWindowOf(process_.id(), process_.threadId(), "#32768");
-        return menu != nullptr;
-      })) {
-    return false;
-  }
+  return WaitFor(3000, [&] { return ShowsMenu(); });
+}
+
+bool KorvaneProcess::OpenWindowMenu() {
+  PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+  return WaitFor(3000, [&] { return ShowsMenu(); });
+}
+
+bool KorvaneProcess::ChooseFromTrayMenu(int position) {
+  if (!OpenTrayMenu()) return false;
+  HWND menu = g_menu;
   // Down from no selection lands on the first item; separators are skipped.
   const int steps = position / 2 + 1;
   for (int i = 0; i < steps; ++i) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
@@ -173,6 +188,22 @@ bool KorvaneProcess::ChooseFromTrayMenu(int position) {
 
 bool KorvaneProcess::ShowsMessageBox() {
   return FindWindowOf(process_.id(), 0, "#32770") != nullptr;
+}
+
+std::string KorvaneProcess::WaitMessageBoxText(DWORD timeoutMs) {
+  HWND box = nullptr;
+  WaitFor(timeoutMs, [&] {
+    box = FindWindowOf(process_.id(), 0, "#32770");
+    return box != nullptr && IsWindowVisible(box);
+  });
+  char text[512] = {};
+  if (box) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // the box's text control
+  return text;
+}
+
+void KorvaneProcess::DismissMessageBox() {
+  HWND box = FindWindowOf(process_.id(), 0, "#32770");
+  if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
 
 int KorvaneProcess::WaitExit(DWORD timeoutMs) {

@@ -20,8 +20,8 @@ class KorvaneProcess {
   // Starts korvane.exe and waits until its main window answers messages.
   bool Start();
   // Starts korvane.exe without waiting for a window, for a start that
-  // should make none, or not at once.
-  bool Launch();
+  // should make none, or not at once; arguments follow its quoted path.
+  bool Launch(const std::string& arguments = std::string());
   // Waits until the program's main window answers messages.
   bool WaitWindow(DWORD timeoutMs);
   // Windows the program has created since its first instruction, of any
@@ -47,8 +47,18 @@ class KorvaneProcess {
   // icon, then the keyboard in the menu. position counts from 0, separators
   // included.
   bool ChooseFromTrayMenu(int position);
+  // Opens the tray menu, as a right click on the icon does, or the
+  // window's, as a right click in it does, and waits until it shows.
+  bool OpenTrayMenu();
+  bool OpenWindowMenu();
+  // Whether the program tracks a popup menu now.
+  bool ShowsMenu();
   // Whether one of the program's message boxes (an error report, say) is open.
   bool ShowsMessageBox();
+  // Waits for one of its message boxes; its text, "" when none opened.
+  std::string WaitMessageBoxText(DWORD timeoutMs);
+  // Dismisses its open message box as its OK button does.
+  void DismissMessageBox();
   // Waits for the program to end; its exit code, or -1 when it still runs.
   int WaitExit(DWORD timeoutMs);
 
