@@ -187,6 +187,14 @@ class Tables(unittest.TestCase):
         for _, _, target in shortcuts.values():
             self.assertEqual(target, "[INSTALLDIR]korvane.exe")
 
+    def test_only_the_startup_shortcut_marks_its_start_as_the_sessions(self):
+        # A start with the mark that finds Korvane running ends unseen, so that
+        # the sign-in's restart and this shortcut make one Korvane, not two; a
+        # start from the Start menu is the user's, and shows the window.
+        arguments = {row[0]: row[5] for row in self.rows("Shortcut")}
+        self.assertEqual(arguments.get("StartupKorvane"), "/session-start")
+        self.assertEqual(arguments.get("StartMenuKorvane"), "")
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
