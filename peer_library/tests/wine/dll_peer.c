@@ -20,8 +20,7 @@
 
 typedef int(KORVANE_CALL* open_fn)(const char*, korvane_peer**, unsigned long*);
 typedef void(KORVANE_CALL* close_fn)(korvane_peer*);
-typedef int(KORVANE_CALL* wait_fn)(korvane_peer*, unsigned int, int, void* const*,
-                                   korvane_event*);
+typedef int(KORVANE_CALL* wait_fn)(korvane_peer*, unsigned int, int, void* const*, korvane_event*);
 typedef int(KORVANE_CALL* peer_fn)(korvane_peer*);
 typedef int(KORVANE_CALL* query_fn)(const korvane_peer*);
 typedef int(KORVANE_CALL* cell_fn)(const korvane_peer*, int, int);

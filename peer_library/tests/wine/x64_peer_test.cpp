@@ -41,8 +41,8 @@ struct NamedEvent {
 TEST(DllPeer64, TheScreenEqualsTheShadowOfA64BitPeerAfterEachScene) {
   char folder[MAX_PATH];
   ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
-  const std::string shadow = std::string(folder) + "korvane-x64-shadow-" +
-                             std::to_string(GetCurrentProcessId()) + ".txt";
+  const std::string shadow =
+      std::string(folder) + "korvane-x64-shadow-" + std::to_string(GetCurrentProcessId()) + ".txt";
   NamedEvent ready("ready");
   NamedEvent next("next");
   ASSERT_TRUE(ready.handle && next.handle);
