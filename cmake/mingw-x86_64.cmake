@@ -1,18 +1,5 @@
-# Cross toolchain: 64-bit Windows with Debian's mingw-w64, for the peer
-# library's 64-bit build (peer_library/x64); the programs stay 32-bit.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross toolchain: 64-bit Windows, for the peer library's 64-bit build
+# (peer_library/x64), whose tests run in a 64-bit Wine prefix; the programs
+# stay 32-bit.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_DLLTOOL x86_64-w64-mingw32-dlltool)
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Test programs run under Wine, in a 64-bit prefix (tests/run-wine-tests.sh).
-find_program(KORVANE_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVANE_WINE})
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
