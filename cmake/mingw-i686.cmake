@@ -1,17 +1,3 @@
-# Cross toolchain: 32-bit Windows with Debian's mingw-w64 (posix thread model,
-# which GoogleTest needs for std::mutex).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross toolchain: 32-bit Windows, for the programs and the peer library.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Test programs run under Wine; the test driver sets WINEPREFIX and DISPLAY.
-find_program(KORVANE_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVANE_WINE})
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

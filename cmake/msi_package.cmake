@@ -9,25 +9,19 @@ list(SORT staged)
 # wixl takes file names relative to the folder it runs in: the top of
 # CPack's work folder here.
 file(RELATIVE_PATH stage ${CPACK_TOPLEVEL_DIRECTORY} ${CPACK_TEMPORARY_DIRECTORY})
-# The top folder's files, then each subfolder (one level, no deeper) as a
-# <Directory> of its own under INSTALLDIR. Each file's component is kept by
-# a value under HKCU, as a per-user install wants, named for the file's path;
-# each subfolder has a component of its own that removes it on uninstall, as
-# InstallFolder does the top folder (cmake/korvane.wxs.in).
+# The top folder's files, then each subfolder, at any depth, as a
+# <Directory> of its own inside its parent's. Each file's component is kept
+# by a value under HKCU, as a per-user install wants, named for the file's
+# path; each subfolder has a component of its own that removes it on
+# uninstall, as InstallFolder does the top folder (cmake/korvane.wxs.in).
 set(KORVANE_MSI_FILES "")
 set(KORVANE_MSI_COMPONENT_REFS "")
 set(top_files "")
-set(folders "")
 foreach(file IN LISTS staged)
-  if(file MATCHES "/.*/")
-    message(FATAL_ERROR "msi_package: ${file}: the installer holds one level of subfolders only")
-  elseif(file MATCHES "^([^/]+)/")
-    list(APPEND folders ${CMAKE_MATCH_1})
-  else()
+  if(NOT file MATCHES "/")
     list(APPEND top_files ${file})
   endif()
 endforeach()
-list(REMOVE_DUPLICATES folders)
 
 set(n 0)
 function(add_file_components indent)
@@ -56,26 +50,45 @@ if(display EQUAL -1)
 endif()
 math(EXPR display "${display} + 1")
 set(KORVANE_MSI_DISPLAY_FILE File${display})
+
+# The subfolders of parent ("" for the top, else its path and a slash), each
+# with its files, then its own subfolders.
 set(f 0)
-foreach(folder IN LISTS folders)
-  math(EXPR f "${f} + 1")
-  set(folder_files "")
+function(add_folders parent indent)
+  set(folders "")
   foreach(file IN LISTS staged)
-    string(FIND "${file}" "${folder}/" at)
-    if(at EQUAL 0)
-      list(APPEND folder_files ${file})
+    if(file MATCHES "^${parent}([^/]+)/")
+      list(APPEND folders ${CMAKE_MATCH_1})
     endif()
   endforeach()
-  string(APPEND KORVANE_MSI_FILES
-    "            <Directory Id=\"Folder${f}\" Name=\"${folder}\">\n"
-    "              <Component Id=\"Folder${f}\" Guid=\"*\">\n"
-    "                <RegistryValue Root=\"HKCU\" Key=\"Software\\Korvane\" Name=\"Folder ${folder}\" Type=\"string\" Value=\"[Folder${f}]\" KeyPath=\"yes\"/>\n"
-    "                <RemoveFolder Id=\"RemoveFolder${f}\" On=\"uninstall\"/>\n"
-    "              </Component>\n")
-  string(APPEND KORVANE_MSI_COMPONENT_REFS "      <ComponentRef Id=\"Folder${f}\"/>\n")
-  add_file_components("              " ${folder_files})
-  string(APPEND KORVANE_MSI_FILES "            </Directory>\n")
-endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    math(EXPR f "${f} + 1")
+    set(path ${parent}${folder})
+    string(REPLACE "/" "\\" value_name "${path}")
+    set(folder_files "")
+    foreach(file IN LISTS staged)
+      if(file MATCHES "^${path}/[^/]+$")
+        list(APPEND folder_files ${file})
+      endif()
+    endforeach()
+    string(APPEND KORVANE_MSI_FILES
+      "${indent}<Directory Id=\"Folder${f}\" Name=\"${folder}\">\n"
+      "${indent}  <Component Id=\"Folder${f}\" Guid=\"*\">\n"
+      "${indent}    <RegistryValue Root=\"HKCU\" Key=\"Software\\Korvane\" Name=\"Folder ${value_name}\" Type=\"string\" Value=\"[Folder${f}]\" KeyPath=\"yes\"/>\n"
+      "${indent}    <RemoveFolder Id=\"RemoveFolder${f}\" On=\"uninstall\"/>\n"
+      "${indent}  </Component>\n")
+    string(APPEND KORVANE_MSI_COMPONENT_REFS "      <ComponentRef Id=\"Folder${f}\"/>\n")
+    add_file_components("${indent}  " ${folder_files})
+    add_folders("${path}/" "${indent}  ")
+    string(APPEND KORVANE_MSI_FILES "${indent}</Directory>\n")
+  endforeach()
+  set(n ${n} PARENT_SCOPE)
+  set(f ${f} PARENT_SCOPE)
+  set(KORVANE_MSI_FILES "${KORVANE_MSI_FILES}" PARENT_SCOPE)
+  set(KORVANE_MSI_COMPONENT_REFS "${KORVANE_MSI_COMPONENT_REFS}" PARENT_SCOPE)
+endfunction()
+add_folders("" "            ")
 if(n EQUAL 0)
   message(FATAL_ERROR "msi_package: nothing staged in ${CPACK_TEMPORARY_DIRECTORY}")
 endif()

@@ -51,6 +51,22 @@ set(KORVANE_RESOURCE_FILES ${CMAKE_SOURCE_DIR}/res/korvane.ico ${CMAKE_SOURCE_DI
 set_property(SOURCE res/korvane.rc APPEND PROPERTY OBJECT_DEPENDS ${KORVANE_RESOURCE_FILES})
 
 add_subdirectory(tools/peer)
+# The peer library for 64-bit peers: peer_library/x64, a project of its own
+# built with the 64-bit compilers in the folder x64 on every build (its own
+# make decides what is out of date).
+include(ExternalProject)
+set(KORVANE_X64 ${CMAKE_BINARY_DIR}/x64)
+set(KORVANE_X64_LIBRARIES ${KORVANE_X64}/libkorvane_peer.a ${KORVANE_X64}/korvane_peer.dll
+  ${KORVANE_X64}/libkorvane_peer.dll.a ${KORVANE_X64}/korvane_peer.lib ${KORVANE_X64}/korvane_peer.def)
+ExternalProject_Add(korvane_peer_x64
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}/peer_library/x64
+  BINARY_DIR ${KORVANE_X64}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-x86_64.cmake
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+  BUILD_ALWAYS TRUE
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${KORVANE_X64_LIBRARIES} ${KORVANE_X64}/korvane_monitor.exe
+    ${KORVANE_X64}/korvane_dll_peer.exe)
 include(cmake/package.cmake)
 if(BUILD_TESTING)
   include(cmake/googletest.cmake)

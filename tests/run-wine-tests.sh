@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine on a private X display and prefix
-# with a tray anchor: first the tests of the parts, then the end-to-end cases,
-# which share a display and prefix of their own (tests/e2e/e2e-session.sh).
-# Both runs happen inside the first session, so that whatever ctest starts
-# under Wine before a test (listing a GoogleTest program's cases) runs there.
+# with a tray anchor: first the tests of the parts, then those of 64-bit peers
+# (label x64) in a 64-bit prefix of their own on the same display, then the
+# end-to-end cases, which share a display and prefix of their own
+# (tests/e2e/e2e-session.sh). Each run happens inside a session of this
+# script's, the end-to-end one inside the 64-bit one, so that whatever ctest
+# starts under Wine before a test (listing a GoogleTest program's cases)
+# runs there.
 #   run-wine-tests.sh BUILD_DIR [ctest args]
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,27 +17,41 @@ if [ "${1:-}" = --parts ]; then
   build=$2
   shift 2
   anchor=""
-  stop() {
+  # A session in DIR (ARCH as wine_session_start takes it) with the tray anchor.
+  start() {
+    # Unmanaged windows (no window manager runs here): see tools/wine-session.sh.
+    WINE_SESSION_UNMANAGED=1 wine_session_start "$1" "$2" || return 1
+    local ready="$1/anchor.out"
+    rm -f "$ready"
+    wine "$build/tests/wine/korvane_tray_anchor.exe" </dev/null >"$ready" 2>/dev/null &
+    anchor=$!
+    for _ in $(seq 1 100); do
+      grep -q ready "$ready" 2>/dev/null && break
+      sleep 0.05
+    done
+    grep -q ready "$ready" || { echo "run-wine-tests: the tray anchor did not start" >&2; return 1; }
+  }
+  stop_session() {
     [ -n "$anchor" ] && kill "$anchor" 2>/dev/null && wait "$anchor" 2>/dev/null
+    anchor=""
+    wine_session_stop
+  }
+  stop() {
     # The end-to-end session, if the fixture has not stopped it (no case
     # selected, or the run interrupted).
     "$here/tests/e2e/e2e-session.sh" stop "$build/e2e-session"
-    wine_session_stop
+    stop_session
   }
   trap stop EXIT
-  # Unmanaged windows (no window manager runs here): see tools/wine-session.sh.
-  WINE_SESSION_UNMANAGED=1 wine_session_start "$build/session" || exit 1
+  start "$build/session" win32 || exit 1
+  ctest --test-dir "$build" --output-on-failure --timeout 120 -LE 'e2e|x64' "$@" || exit $?
+  stop_session
 
-  ready="$build/session/anchor.out"
-  rm -f "$ready"
-  wine "$build/tests/wine/korvane_tray_anchor.exe" </dev/null >"$ready" 2>/dev/null &
-  anchor=$!
-  for _ in $(seq 1 100); do
-    grep -q ready "$ready" 2>/dev/null && break
-    sleep 0.05
-  done
-  grep -q ready "$ready" || { echo "run-wine-tests: the tray anchor did not start" >&2; exit 1; }
-  ctest --test-dir "$build" --output-on-failure --timeout 120 -LE e2e "$@" || exit $?
+  echo "x64: started"
+  started=$SECONDS
+  start "$build/session64" win64 || exit 1
+  ctest --test-dir "$build" --output-on-failure --timeout 120 -L x64 "$@" || exit $?
+  echo "x64: done in $((SECONDS - started)) s"
 
   echo "e2e: started"
   started=$SECONDS

@@ -25,9 +25,15 @@ i686-w64-mingw32-gcc-posix   gcc-mingw-w64-i686-posix
 i686-w64-mingw32-g++-posix   g++-mingw-w64-i686-posix
 i686-w64-mingw32-windres     binutils-mingw-w64-i686
 i686-w64-mingw32-objdump     binutils-mingw-w64-i686
+i686-w64-mingw32-dlltool     binutils-mingw-w64-i686
+x86_64-w64-mingw32-gcc-posix gcc-mingw-w64-x86-64-posix
+x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+x86_64-w64-mingw32-objdump   binutils-mingw-w64-x86-64
+x86_64-w64-mingw32-dlltool   binutils-mingw-w64-x86-64
 wine                         wine
 wineboot                     wine
 wineserver                   wine32:i386
+/usr/lib/wine/wine64         wine64
 Xvfb                         xvfb
 xdotool                      xdotool
 xclip                        xclip

@@ -4,8 +4,8 @@ CR LF line ends: README.txt (docs/README-windows.txt with the version put
 in), peer-protocol.txt (docs/peer-protocol.md as plain text, so that it reads
 well in Notepad) and minimal_peer.c; and in developer/, for those who write
 a peer on the peer library, its README.txt (docs/README-developer.txt with
-the version put in), korvane_peer.h and both examples, minimal_peer.c and
-monitor.c.
+the version put in), peer-languages.txt (docs/peer-languages.md as plain
+text), korvane_peer.h and both examples, minimal_peer.c and monitor.c.
 
     windows_text.py SOURCE_DIR OUT_DIR VERSION
 """
@@ -115,6 +115,8 @@ def main():
     os.makedirs(developer, exist_ok=True)
     write_crlf(os.path.join(developer, "README.txt"),
                with_version(read("docs/README-developer.txt"), version))
+    write_crlf(os.path.join(developer, "peer-languages.txt"),
+               markdown_to_text(read("docs/peer-languages.md")))
     for name in ("peer_library/korvane_peer.h", "docs/examples/minimal_peer.c",
                  "docs/examples/monitor.c"):
         write_crlf(os.path.join(developer, os.path.basename(name)), read(name))

@@ -4,7 +4,8 @@
 #   . tools/wine-session.sh
 #   wine_session_xvfb COMMAND...   # COMMAND on a private display, from xvfb-run
 #   # then, inside COMMAND:
-#   wine_session_start DIR          # a prefix in DIR, its server, its services
+#   wine_session_start DIR [ARCH]   # a prefix in DIR (ARCH win32, the default,
+#                                   # or win64), its server, its services
 #   ...
 #   wine_session_stop
 #
@@ -18,14 +19,15 @@ wine_session_xvfb() {
   xvfb-run -n $((100 + $$ % 800)) -a -s "-screen 0 1280x1024x24" "$@"
 }
 
-# Wine's own processes, while a session runs, all of the given prefix.
+# Wine's own processes, while a session runs, all of the given prefix. A
+# win64 prefix runs 64-bit programs and, beside them, 32-bit ones.
 wine_session_start() {
   local dir=$1
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   # winemenubuilder off: installers would otherwise write menu entries and
   # file associations into the host user's desktop.
-  export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEDEBUG=-all WINEARCH=${2:-win32} WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEPREFIX="$dir/wine-prefix"
   WINE_SESSION_SERVER=""
   # WINE_SESSION_UNMANAGED=1: no window manager runs on a private display,

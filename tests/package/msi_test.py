@@ -39,8 +39,12 @@ PROBE = os.path.join(BUILD, "korvane-probe.exe")
 BUILT_PEER = os.path.join(BUILD, "korvane-peer.exe")
 SHIPPED = ["README.txt", "korvane-peer.exe", "korvane.exe", "minimal_peer.c",
            "peer-protocol.txt"]
-DEVELOPER = ["README.txt", "korvane_peer.dll", "korvane_peer.h", "libkorvane_peer.a",
-             "libkorvane_peer.dll.a", "minimal_peer.c", "monitor.c"]
+DEVELOPER = ["README.txt", "korvane_peer-config-version.cmake", "korvane_peer-config.cmake",
+             "korvane_peer.h", "minimal_peer.c", "monitor.c", "peer-languages.txt"]
+# The libraries of each bitness, in developer/x86 and developer/x64.
+LIBRARIES = ["korvane_peer.def", "korvane_peer.dll", "korvane_peer.lib", "libkorvane_peer.a",
+             "libkorvane_peer.dll.a"]
+BITNESSES = ["x64", "x86"]
 
 
 def wine(*args, timeout=120):
@@ -187,8 +191,9 @@ class Installer(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.programs)), sorted(SHIPPED + ["developer"]))
         developer = os.path.join(self.programs, "developer")
         self.assertTrue(os.path.isdir(developer), developer)
-        self.assertEqual(sorted(os.listdir(developer)), sorted(DEVELOPER))
-        everything = SHIPPED + [os.path.join("developer", n) for n in DEVELOPER]
+        self.assertEqual(sorted(os.listdir(developer)), sorted(DEVELOPER + BITNESSES))
+        everything = SHIPPED + [os.path.join("developer", n) for n in DEVELOPER] + [
+            os.path.join("developer", b, n) for b in BITNESSES for n in LIBRARIES]
         self.assertEqual(files_under(self.programs), set(everything))
         for name in everything:
             with open(os.path.join(self.programs, name), "rb") as a, \

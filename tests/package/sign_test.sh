@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Signing as `make dist SIGN_CERT=... SIGN_KEY=...` does it, with a throwaway
-# self-signed certificate: both programs and the peer library's DLL, in the
-# zip and in the installer, the installer's custom action DLL, and the
+# self-signed certificate: both programs and the peer library's DLLs (x86
+# and x64), in the zip and in the installer, the installer's custom action DLL, and the
 # installer itself must carry a signature that osslsigncode verifies against
 # that certificate; the unsigned build's program and DLLs must not.
 #   sign_test.sh BUILD_DIR WORK_DIR
@@ -24,10 +24,15 @@ mkdir -p "$work/msi-files"
 verify() {
   osslsigncode verify -CAfile "$work/cert.pem" -in "$1" >"$work/verify.log" 2>&1
 }
-signed=("$work"/packages/*.msi "$work/packages/staged/korvane.exe" "$work/packages/staged/korvane-peer.exe"
-  "$work/packages/staged/developer/korvane_peer.dll")
-for exe in korvane.exe korvane-peer.exe korvane_peer.dll; do
-  found=$(find "$work/msi-files" -name "$exe")
+# The peer library's DLL of each bitness, and where the build made it.
+dlls=(x86/korvane_peer.dll x64/korvane_peer.dll)
+declare -A built_dll=([x86/korvane_peer.dll]=korvane_peer.dll [x64/korvane_peer.dll]=x64/korvane_peer.dll)
+signed=("$work"/packages/*.msi "$work/packages/staged/korvane.exe" "$work/packages/staged/korvane-peer.exe")
+for dll in "${dlls[@]}"; do
+  signed+=("$work/packages/staged/developer/$dll")
+done
+for exe in korvane.exe korvane-peer.exe "${dlls[@]}"; do
+  found=$(find "$work/msi-files" -path "*/$exe")
   [ -n "$found" ] || { echo "FAIL: no $exe in the installer"; fail=1; }
   signed+=($found)
 done
@@ -43,17 +48,20 @@ for file in "${signed[@]}"; do
     echo "FAIL: $file does not verify:"; cat "$work/verify.log"; fail=1
   fi
 done
-for built in korvane.exe korvane_peer.dll installer/end_running.dll; do
+for built in korvane.exe korvane_peer.dll x64/korvane_peer.dll installer/end_running.dll; do
   if verify "$build/$built"; then
     echo "FAIL: the unsigned build's $built verifies: the check proves nothing"; fail=1
   fi
 done
 # Signed, the programs are still the programs the build made, and run.
 "$here/../check-exe.sh" "$work/packages/staged/korvane.exe" >/dev/null || { echo "FAIL: signed korvane.exe"; fail=1; }
-# Signed, the DLL is the one the build made with a signature added: without
+# Signed, each DLL is the one the build made with a signature added: without
 # it, byte for byte the built DLL.
-osslsigncode remove-signature -in "$work/packages/staged/developer/korvane_peer.dll" \
-  -out "$work/unsigned.dll" >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail=1; }
-cmp -s "$work/unsigned.dll" "$build/korvane_peer.dll" \
-  || { echo "FAIL: the signed korvane_peer.dll is not the built one with a signature"; fail=1; }
+for dll in "${dlls[@]}"; do
+  rm -f "$work/unsigned.dll"
+  osslsigncode remove-signature -in "$work/packages/staged/developer/$dll" \
+    -out "$work/unsigned.dll" >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail=1; }
+  cmp -s "$work/unsigned.dll" "$build/${built_dll[$dll]}" \
+    || { echo "FAIL: the signed $dll is not the built one with a signature"; fail=1; }
+done
 exit $fail

@@ -1,4 +1,5 @@
-// docs/examples/monitor.c, built on the library, against the real
+// docs/examples/monitor.c, built on the library (32-bit, or 64-bit in a
+// 64-bit prefix as korvane_x64_peer_tests), against the real
 // korvane.exe: what it draws, its keys, and its end, read back through the
 // display's title and its own copy of the screen.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/display_copy.h"
 #include "support/korvane_process.h"
 #include "support/test_window.h"
 
@@ -18,62 +20,11 @@ class Monitor {
   bool Start(const char* arguments) {
     return process_.Start(KORVANE_MONITOR_EXE, arguments, CREATE_NO_WINDOW);
   }
-  int WaitExit(DWORD timeoutMs) {
-    if (WaitForSingleObject(process_.handle(), timeoutMs) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.handle(), &code);
-    return static_cast<int>(code);
-  }
+  int WaitExit(DWORD timeoutMs) { return process_.WaitExit(timeoutMs); }
 
  private:
   ChildProcess process_;
 };
-
-void Press(WORD key, bool control = false) {
-  INPUT inputs[4] = {};
-  int count = 0;
-  auto add = [&](WORD vk, DWORD flags) {
-    inputs[count].type = INPUT_KEYBOARD;
-    inputs[count].ki.wVk = vk;
-    inputs[count++].ki.dwFlags = flags;
-  };
-  if (control) add(VK_LCONTROL, 0);
-  add(key, 0);
-  add(key, KEYEVENTF_KEYUP);
-  if (control) add(VK_LCONTROL, KEYEVENTF_KEYUP);
-  SendInput(count, inputs, sizeof(INPUT));
-}
-
-// The display's copy of its screen, taken as a person would, with Ctrl+C
-// (which also sends the monitor an 03, which it ignores).
-std::string DisplayCopy() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-  Press('C', true);
-  std::string text;
-  for (int i = 0; i < 100 && text.empty(); ++i) {
-    Settle(20);
-    if (!OpenClipboard(nullptr)) continue;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-      text = static_cast<const char*>(GlobalLock(data));
-      GlobalUnlock(data);
-    }
-    CloseClipboard();
-  }
-  return text;
-}
-
-// Copies until one holds what is sought; the last copy.
-std::string CopyUntil(const std::string& sought, DWORD timeoutMs) {
-  const DWORD until = GetTickCount() + timeoutMs;
-  std::string copy;
-  do {
-    copy = DisplayCopy();
-  } while (copy.find(sought) == std::string::npos && static_cast<LONG>(until - GetTickCount()) > 0);
-  return copy;
-}
 
 TEST(Monitor, DrawsScrollsSwitchesWidthAndQuitsOnItsKeys) {
   Monitor monitor;

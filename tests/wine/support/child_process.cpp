@@ -18,3 +18,12 @@ bool ChildProcess::Start(const char* exe, const std::string& arguments, DWORD fl
   return CreateProcessA(exe, &command[0], nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                         &startup, &process_) != 0;
 }
+
+int ChildProcess::WaitExit(DWORD timeoutMs) {
+  DWORD code = 0;
+  if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process_.hProcess, &code)) {
+    return -1;
+  }
+  return static_cast<int>(code);
+}

@@ -16,6 +16,9 @@ class ChildProcess {
   // line; flags as CreateProcess takes them (CREATE_SUSPENDED, say).
   bool Start(const char* exe, const std::string& arguments = std::string(), DWORD flags = 0);
 
+  // Waits for the program to end: its exit code, or -1 when it still runs.
+  int WaitExit(DWORD timeoutMs);
+
   HANDLE handle() const { return process_.hProcess; }
   HANDLE thread() const { return process_.hThread; }
   DWORD id() const { return process_.dwProcessId; }
