@@ -27,11 +27,13 @@ struct PipeClient {
 };
 
 // Every export of the library, by its name without korvane_.
-#define KORVANE_EXPORTS(X)                                                                 \
-  X(version)                                                                               \
-  X(status_text) X(open) X(close) X(wait) X(wait_ex) X(set_columns) X(columns) X(clear)    \
-      X(put_text) X(fill) X(set_cursor) X(cell) X(present) X(redraw) X(flush) X(connected) \
-          X(up_to_date) X(get_stats) X(get_stats_ex) X(system_error)
+// clang-format off
+#define KORVANE_EXPORTS(X)                                                        \
+  X(version) X(status_text) X(open) X(close) X(wait) X(wait_ex) X(set_columns)   \
+  X(columns) X(clear) X(put_text) X(fill) X(set_cursor) X(cell) X(present)       \
+  X(redraw) X(flush) X(connected) X(up_to_date) X(get_stats) X(get_stats_ex)     \
+  X(system_error)
+// clang-format on
 
 // Each export's pointer type in the header is exactly the type of its
 // prototype, convention included: a slip in either fails to compile.
