@@ -501,15 +501,21 @@ RunResult RunLibraryWith(korvane_peer* peer, const RunPlan& plan, StampReader& r
   return result;
 }
 
-RunResult RunLibrary(const RunPlan& plan, StampReader& reader) {
+// The library on the display's pipe, or null. The peer before may take a
+// moment to let go of the name.
+korvane_peer* OpenLibrary() {
   korvane_peer* peer = nullptr;
   int status = KORVANE_ERROR_NAME_TAKEN;
-  // The naive peer's pipe may take a moment to let go of the name.
   for (int attempt = 0; attempt < 50 && status == KORVANE_ERROR_NAME_TAKEN; ++attempt) {
     status = korvane_open(nullptr, &peer, nullptr);
     if (status == KORVANE_ERROR_NAME_TAKEN) Sleep(100);
   }
-  if (status != KORVANE_OK) {
+  return status == KORVANE_OK ? peer : nullptr;
+}
+
+RunResult RunLibrary(const RunPlan& plan, StampReader& reader) {
+  korvane_peer* peer = OpenLibrary();
+  if (peer == nullptr) {
     RunResult result;
     return Fail(result, "library: korvane_open failed");
   }
@@ -534,13 +540,8 @@ struct LoopResult {
 // fps frames a second, waiting on the library in between.
 LoopResult RunPresentLoop(double fps, int64_t between, double seconds) {
   LoopResult result;
-  korvane_peer* peer = nullptr;
-  int status = KORVANE_ERROR_NAME_TAKEN;
-  for (int attempt = 0; attempt < 50 && status == KORVANE_ERROR_NAME_TAKEN; ++attempt) {
-    status = korvane_open(nullptr, &peer, nullptr);
-    if (status == KORVANE_ERROR_NAME_TAKEN) Sleep(100);
-  }
-  if (status != KORVANE_OK) {
+  korvane_peer* peer = OpenLibrary();
+  if (peer == nullptr) {
     result.error = "present loop: korvane_open failed";
     return result;
   }

@@ -128,12 +128,28 @@ void DrawRows(korvane_peer* peer, char mark) {
   }
 }
 
-TEST(Flush, APresentFlushedBeforeCloseReachesTheDisplayWholeAndKeysStayQueued) {
+// The library with a reading display connected, which sends keys once it
+// has read something.
+class Flush : public ::testing::Test {
+ protected:
+  void Connect(const std::string& keys) {
+    ASSERT_EQ(korvane_open(kPipe, &peer, nullptr), KORVANE_OK);
+    ASSERT_TRUE(display.Start(keys));
+    WaitConnected(peer);
+  }
+  // Ends the link and waits for the display to see it end.
+  void Close() {
+    korvane_close(peer);
+    peer = nullptr;
+    ASSERT_TRUE(display.Join(10000)) << "the display never saw the link end";
+  }
+  void TearDown() override { korvane_close(peer); }
   korvane_peer* peer = nullptr;
-  ASSERT_EQ(korvane_open(kPipe, &peer, nullptr), KORVANE_OK);
   ReadingDisplay display;
-  ASSERT_TRUE(display.Start("xy"));
-  WaitConnected(peer);
+};
+
+TEST_F(Flush, APresentFlushedBeforeCloseReachesTheDisplayWholeAndKeysStayQueued) {
+  Connect("xy");
   DrawRows(peer, '=');
   korvane_set_cursor(peer, 24, 120);
   const peer_library::ScreenImage target = Shadow(peer, 24, 120);
@@ -153,17 +169,15 @@ TEST(Flush, APresentFlushedBeforeCloseReachesTheDisplayWholeAndKeysStayQueued) {
     if (event.type == KORVANE_EVENT_KEY) keys += static_cast<char>(event.character);
   }
   EXPECT_EQ(keys, "xy");
-  korvane_close(peer);
+  Close();
 
-  ASSERT_TRUE(display.Join(10000)) << "the display never saw the link end";
   peer_test::ReplayedDisplay replayed;
   replayed.Feed(display.bytes());
   EXPECT_EQ(replayed.Differences(target), "");
   EXPECT_EQ(replayed.FaultText(), "");
 }
 
-TEST(Flush, SaysWhyItCouldNotFinish) {
-  korvane_peer* peer = nullptr;
+TEST_F(Flush, SaysWhyItCouldNotFinish) {
   ASSERT_EQ(korvane_open(kPipe, &peer, nullptr), KORVANE_OK);
   DrawRows(peer, '#');
   korvane_present(peer);
@@ -190,18 +204,12 @@ TEST(Flush, SaysWhyItCouldNotFinish) {
   korvane_event event;
   ASSERT_EQ(korvane_wait(peer, 1000, 0, nullptr, &event), KORVANE_OK);
   EXPECT_EQ(event.type, KORVANE_EVENT_DISCONNECTED) << "the flush kept the event for the wait";
-  korvane_close(peer);
 }
 
-TEST(Flush, NothingPresentedIsNothingToWaitFor) {
-  korvane_peer* peer = nullptr;
-  ASSERT_EQ(korvane_open(kPipe, &peer, nullptr), KORVANE_OK);
-  ReadingDisplay display;
-  ASSERT_TRUE(display.Start(""));
-  WaitConnected(peer);
+TEST_F(Flush, NothingPresentedIsNothingToWaitFor) {
+  Connect("");
   EXPECT_EQ(korvane_flush(peer, 5000), KORVANE_OK);
-  korvane_close(peer);
-  ASSERT_TRUE(display.Join(10000));
+  Close();
   EXPECT_EQ(display.bytes(), "") << "the display keeps what it showed until a present";
 }
 
