@@ -89,10 +89,9 @@
  *
  * WAITING: no call waits longer than the timeout it is given. Only
  * korvane_wait(), korvane_wait_ex() and korvane_flush() take one; every
- * other call returns at once, with one
- * exception: when a display is lost, the library cancels its reads and
- * writes and waits for the cancels to end, at most 100 ms (under Wine they
- * end at once).
+ * other call returns at once, with one exception: when a display is lost,
+ * the library cancels its reads and writes and waits for the cancels to
+ * end, at most 100 ms (under Wine they end at once).
  *
  * TEXT is single bytes in the system's ANSI code page, shown unconverted:
  * the display's font has no line-drawing characters.
@@ -141,10 +140,8 @@ extern "C" {
 #define KORVANE_ERROR_NOT_CONNECTED (-7) /* korvane_flush(): no display to send to (1.2) */
 
 /* What korvane_wait() reports. */
-#define KORVANE_EVENT_TIMEOUT 0 /* the time given ran out */
-#define KORVANE_EVENT_CONNECTED                                                           \
-  1                                  /* a display connected; the last presented screen is \
-                                      * already being sent to it whole: no redraw is needed */
+#define KORVANE_EVENT_TIMEOUT 0      /* the time given ran out */
+#define KORVANE_EVENT_CONNECTED 1    /* a display connected; it is being sent the whole screen */
 #define KORVANE_EVENT_DISCONNECTED 2 /* the display went; the pipe waits for the next one */
 #define KORVANE_EVENT_KEY 3          /* a key: key, character, bytes, length */
 #define KORVANE_EVENT_HANDLE 4       /* one of your handles was signalled: handle */
@@ -255,9 +252,10 @@ KORVANE_API int KORVANE_CALL korvane_clear(korvane_peer* peer);
 
 /* Text at a row and column, left to right. length -1 takes the text up to
  * its terminating zero. Returns the number of cells drawn, 0 or more (0
- * for an empty text): text past the last visible column is cut, and a 00 or 1B byte (which the
- * display would not store as one cell) is drawn as '?'. KORVANE_ERROR_RANGE, drawing nothing, when
- * the row or column lies outside the visible screen. */
+ * for an empty text): text past the last visible column is cut, and a 00
+ * or 1B byte (which the display would not store as one cell) is drawn as
+ * '?'. KORVANE_ERROR_RANGE, drawing nothing, when the row or column lies
+ * outside the visible screen. */
 KORVANE_API int KORVANE_CALL korvane_put_text(korvane_peer* peer, int row, int column,
                                               const char* text, int length);
 
@@ -281,10 +279,9 @@ KORVANE_API int KORVANE_CALL korvane_cell(const korvane_peer* peer, int row, int
 
 /* Makes the shadow screen as it is now the one the display is to show, and
  * starts sending it if nothing is being sent. Never waits; returns
- * KORVANE_OK. Only the cells
- * that differ from what the display was last sent go out; for each gap
- * between changes, the cheaper of a cursor move and resending the cells in
- * between. A new connection, a change of columns, or korvane_redraw() send
+ * KORVANE_OK. Only the cells that differ from what the display was last
+ * sent go out; for each gap between changes, the cheaper of a cursor move
+ * and resending the cells in between. A new connection, a change of columns, or korvane_redraw() send
  * the whole screen: width, clear, every cell that is not blank.
  *
  * Frames never queue: at most one write is in flight, of at most 96 bytes
