@@ -281,8 +281,9 @@ KORVANE_API int KORVANE_CALL korvane_cell(const korvane_peer* peer, int row, int
  * starts sending it if nothing is being sent. Never waits; returns
  * KORVANE_OK. Only the cells that differ from what the display was last
  * sent go out; for each gap between changes, the cheaper of a cursor move
- * and resending the cells in between. A new connection, a change of columns, or korvane_redraw() send
- * the whole screen: width, clear, every cell that is not blank.
+ * and resending the cells in between. A new connection, a change of
+ * columns, or korvane_redraw() send the whole screen: width, clear, every
+ * cell that is not blank.
  *
  * Frames never queue: at most one write is in flight, of at most 96 bytes
  * (one of the display's reads, so that it shows each write whole), and the
