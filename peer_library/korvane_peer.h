@@ -141,7 +141,7 @@ extern "C" {
 
 /* What korvane_wait() reports. */
 #define KORVANE_EVENT_TIMEOUT 0      /* the time given ran out */
-#define KORVANE_EVENT_CONNECTED 1    /* a display connected; it is being sent the whole screen */
+#define KORVANE_EVENT_CONNECTED 1    /* a display connected; it is sent the screen whole */
 #define KORVANE_EVENT_DISCONNECTED 2 /* the display went; the pipe waits for the next one */
 #define KORVANE_EVENT_KEY 3          /* a key: key, character, bytes, length */
 #define KORVANE_EVENT_HANDLE 4       /* one of your handles was signalled: handle */
@@ -303,11 +303,13 @@ KORVANE_API int KORVANE_CALL korvane_cell(const korvane_peer* peer, int row, int
  * With no display connected, the screen is kept for the next one. */
 KORVANE_API int KORVANE_CALL korvane_present(korvane_peer* peer);
 
-/* Forgets what the display shows and starts sending the last presented
- * screen whole at once (no present is needed; one that follows sends the
- * newer screen whole instead); returns KORVANE_OK. For a display whose
- * width the user changed with F1 or F2, which the peer is not told of. A
- * new connection needs none: it is sent the whole screen anyway. */
+/* Forgets what the display shows, so that the whole screen goes out again:
+ * for a display whose width the user changed with F1 or F2, which the peer
+ * is not told of. Returns KORVANE_OK. No present is needed: the next call
+ * that sends (korvane_wait(), korvane_flush()) starts sending the last
+ * presented screen whole; a korvane_present() first sends its newer
+ * screen whole instead. A new connection needs no redraw: it is sent the
+ * whole screen anyway. */
 KORVANE_API int KORVANE_CALL korvane_redraw(korvane_peer* peer);
 
 /* Sends what was presented and waits, at most timeout_ms, until the

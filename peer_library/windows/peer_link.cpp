@@ -165,7 +165,6 @@ int32_t PeerLink::Flush(DWORD timeoutMs) {
 
 void PeerLink::Redraw() {
   encoder_.Forget();
-  SendNext();
 }
 
 bool PeerLink::upToDate() const {
