@@ -30,6 +30,7 @@
  *     if (korvane_wait(peer, 1000, 0, NULL, &event) != KORVANE_OK) break;
  *     if (event.type == KORVANE_EVENT_KEY && event.character == 'q') break;
  *   }
+ *   korvane_flush(peer, 1000);  (what was presented reaches the display)
  *   korvane_close(peer);
  *
  * THREE WAYS TO USE IT
@@ -49,39 +50,16 @@
  * compiler's default packing; every field is 4 bytes wide or a byte array,
  * so no padding lies between them.
  *
- * FROM OTHER LANGUAGES (neither can be run where this library is built and
- * tested, so these are untested sketches; the DLL itself is tested from C
- * through LoadLibrary and GetProcAddress):
- *
- *   Python, ctypes (a 32-bit Python for the 32-bit DLL):
- *     import ctypes
- *     lib = ctypes.CDLL("korvane_peer.dll")          # CDLL: cdecl
- *     class Event(ctypes.Structure):
- *         _fields_ = [("type", ctypes.c_int), ("key", ctypes.c_int),
- *                     ("character", ctypes.c_int), ("handle", ctypes.c_int),
- *                     ("length", ctypes.c_int), ("bytes", ctypes.c_ubyte * 4)]
- *     peer = ctypes.c_void_p()
- *     if lib.korvane_open(None, ctypes.byref(peer), None) != 0: raise OSError
- *     lib.korvane_put_text(peer, 1, 1, b"Hello", -1)
- *     lib.korvane_present(peer)
- *     event = Event()
- *     lib.korvane_wait(peer, 1000, 0, None, ctypes.byref(event))
- *     lib.korvane_close(peer)
- *
- *   C#, P/Invoke (an x86 process):
- *     [StructLayout(LayoutKind.Sequential)]
- *     struct KorvaneEvent { public int Type, Key, Character, Handle, Length;
- *       [MarshalAs(UnmanagedType.ByValArray, SizeConst = 4)] public byte[] Bytes; }
- *     [DllImport("korvane_peer.dll", CallingConvention = CallingConvention.Cdecl)]
- *     static extern int korvane_open(string name, out IntPtr peer, IntPtr error);
- *     [DllImport("korvane_peer.dll", CallingConvention = CallingConvention.Cdecl)]
- *     static extern int korvane_put_text(IntPtr peer, int row, int column,
- *                                        byte[] text, int length);
- *     [DllImport("korvane_peer.dll", CallingConvention = CallingConvention.Cdecl)]
- *     static extern int korvane_wait(IntPtr peer, uint timeoutMs, int count,
- *                                    IntPtr[] handles, out KorvaneEvent e);
- *     (and likewise for the others). Pass text as bytes in the system's ANSI
- *     code page, e.g. Encoding.Default.GetBytes(s).
+ * FROM OTHER LANGUAGES: Python (ctypes), C# (P/Invoke) and 64-bit VBA
+ * (Declare PtrSafe) are shown on the page "Driving Korvane from other
+ * languages" (peer-languages.txt in the developer folder). In short: a
+ * process loads only the DLL of its own bitness (the x86 or the x64
+ * folder), whatever the display's; declare every function cdecl with its
+ * argument and result types (ctypes: argtypes and restype), the handle as a
+ * pointer; load the DLL by its full path. 32-bit VBA and VB6 cannot call
+ * cdecl functions. None of these can be run where the library is built and
+ * tested; the DLL is tested from C, through LoadLibrary and GetProcAddress,
+ * in both bitnesses.
  *
  * THREADS: the library starts none. A handle may be used from one thread at
  * a time, and may move from thread to thread between calls (a pool thread
@@ -95,11 +73,11 @@
  *
  * WAITING: no call waits longer than the timeout it is given, beyond the
  * system's timer resolution: on Windows a wait may end up to one clock tick
- * (about 15.6 ms by default) late, never early. Only korvane_wait() takes a
- * timeout; every other call returns at once, with one exception: when a
- * display is lost, or the handle is closed, the library cancels its reads
- * and writes and waits for the cancels to end, at most 100 ms (under Wine
- * they end at once).
+ * (about 15.6 ms by default) late, never early. Only korvane_wait(),
+ * korvane_wait_ex() and korvane_flush() take a timeout; every other call
+ * returns at once, with one exception: when a display is lost, or the
+ * handle is closed, the library cancels its reads and writes and waits for
+ * the cancels to end, at most 100 ms (under Wine they end at once).
  *
  * TEXT is single bytes in the system's ANSI code page, shown unconverted:
  * the display's font has no line-drawing characters.
@@ -125,8 +103,11 @@ extern "C" {
 #define KORVANE_CALL
 #endif
 
-/* The version of this header and of the library built from it. */
-#define KORVANE_PEER_VERSION "1.1"
+/* The version of this header and of the library built from it, as text
+ * and as a number to compare at compile time: 0xMMmmpp, MAJOR, MINOR and
+ * a patch level of 0, e.g. #if KORVANE_PEER_VERSION_NUMBER >= 0x010200. */
+#define KORVANE_PEER_VERSION "1.2"
+#define KORVANE_PEER_VERSION_NUMBER 0x010200
 
 /* The screen: 24 rows, 80 or 132 columns; rows and columns count from 1. */
 #define KORVANE_ROWS 24
@@ -136,15 +117,17 @@ extern "C" {
 /* Status codes. Zero is success, negative values are errors; a call that
  * returns a count returns it as a value of zero or more. */
 #define KORVANE_OK 0
-#define KORVANE_ERROR_ARGUMENT (-1)   /* a null handle or pointer, a bad value */
-#define KORVANE_ERROR_RANGE (-2)      /* a row or column outside the screen */
-#define KORVANE_ERROR_NAME_TAKEN (-3) /* another program already serves the pipe name */
-#define KORVANE_ERROR_SYSTEM (-4)     /* a system call failed: korvane_system_error() */
-#define KORVANE_ERROR_MEMORY (-5)     /* out of memory */
+#define KORVANE_ERROR_ARGUMENT (-1)      /* a null handle or pointer, a bad value */
+#define KORVANE_ERROR_RANGE (-2)         /* a row or column outside the screen */
+#define KORVANE_ERROR_NAME_TAKEN (-3)    /* another program already serves the pipe name */
+#define KORVANE_ERROR_SYSTEM (-4)        /* a system call failed: korvane_system_error() */
+#define KORVANE_ERROR_MEMORY (-5)        /* out of memory */
+#define KORVANE_ERROR_TIMEOUT (-6)       /* korvane_flush(): the time ran out first (1.2) */
+#define KORVANE_ERROR_NOT_CONNECTED (-7) /* korvane_flush(): no display to send to (1.2) */
 
 /* What korvane_wait() reports. */
 #define KORVANE_EVENT_TIMEOUT 0      /* the time given ran out */
-#define KORVANE_EVENT_CONNECTED 1    /* a display connected; the next present sends everything */
+#define KORVANE_EVENT_CONNECTED 1    /* a display connected; it is sent the screen whole */
 #define KORVANE_EVENT_DISCONNECTED 2 /* the display went; the pipe waits for the next one */
 #define KORVANE_EVENT_KEY 3          /* a key: key, character, bytes, length */
 #define KORVANE_EVENT_HANDLE 4       /* one of your handles was signalled: handle */
@@ -161,6 +144,19 @@ extern "C" {
 #define KORVANE_KEY_PAGE_DOWN 6
 
 typedef struct korvane_peer korvane_peer; /* one served pipe and its screen */
+
+/* GROWTH. korvane_event and korvane_stats may gain fields in later
+ * versions, only ever at their end; no field ever moves or changes its
+ * meaning, and no call changes its meaning. korvane_wait() and
+ * korvane_get_stats() fill exactly the fields below, whatever the version
+ * of the library, so a program built with this header stays right. The
+ * _ex calls take the size of the caller's structure (sizeof, as the
+ * header it was built with says): they fill that many bytes, the fields
+ * the library knows, and set any bytes past those to 0, so that a program
+ * built with a newer header than the library finds the newer fields 0. A
+ * size below the first layout's (24 bytes for korvane_event, 20 for
+ * korvane_stats) is refused with KORVANE_ERROR_ARGUMENT. A later version
+ * may report event types this header does not name: ignore them. */
 
 typedef struct korvane_event {
   int type;      /* KORVANE_EVENT_... */
@@ -229,67 +225,103 @@ KORVANE_API int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeo
                                           int handle_count, void* const* handles,
                                           korvane_event* event);
 
-/* The shadow screen. Drawing changes only the shadow; the display sees it
- * at the next korvane_present(). */
+/* korvane_wait() with the size of *event (see GROWTH): since 1.2. */
+KORVANE_API int KORVANE_CALL korvane_wait_ex(korvane_peer* peer, unsigned int timeout_ms,
+                                             int handle_count, void* const* handles,
+                                             korvane_event* event, unsigned int event_size);
 
-/* 80 or 132 columns. The cells stay, as on the display: columns 81 to 132
- * keep what they held and show again at 132. When the width changes, the
- * next present sends the whole screen; setting the width it has changes
- * nothing (korvane_redraw() resends everything). */
+/* The shadow screen. Drawing changes only the shadow; the display sees it
+ * at the next korvane_present(). On success each call returns what its
+ * comment says: KORVANE_OK (0) or a count of cells; with a null handle or
+ * a bad value KORVANE_ERROR_ARGUMENT, outside the screen
+ * KORVANE_ERROR_RANGE, and then it has changed nothing. */
+
+/* 80 or 132 columns; returns KORVANE_OK. The cells stay, as on the
+ * display: columns 81 to 132 keep what they held and show again at 132,
+ * and so does a cursor parked there (shown at column 80 while narrow).
+ * When the width changes, the next present sends the whole screen;
+ * setting the width it has changes nothing (korvane_redraw() resends
+ * everything). korvane_columns() returns 80 or 132. */
 KORVANE_API int KORVANE_CALL korvane_set_columns(korvane_peer* peer, int columns);
 KORVANE_API int KORVANE_CALL korvane_columns(const korvane_peer* peer);
 
-/* Every cell a space, hidden columns included. */
+/* Every cell a space, hidden columns included; returns KORVANE_OK. The
+ * park stays where it is. */
 KORVANE_API int KORVANE_CALL korvane_clear(korvane_peer* peer);
 
 /* Text at a row and column, left to right. length -1 takes the text up to
- * its terminating zero. Returns the number of cells drawn: text past the
- * last visible column is cut, and a 00 or 1B byte (which the display would
- * not store as one cell) is drawn as '?'. KORVANE_ERROR_RANGE, drawing
- * nothing, when the row or column lies outside the visible screen. */
+ * its terminating zero. Returns the number of cells drawn, 0 or more (0
+ * for an empty text): text past the last visible column is cut, and a 00
+ * or 1B byte (which the display would not store as one cell) is drawn as
+ * '?'. KORVANE_ERROR_RANGE, drawing nothing, when the row or column lies
+ * outside the visible screen. */
 KORVANE_API int KORVANE_CALL korvane_put_text(korvane_peer* peer, int row, int column,
                                               const char* text, int length);
 
 /* Fills a rectangle of rows x columns cells from row, column with one
- * character, cut at the screen's edges; returns the number of cells filled.
- * The same rules as korvane_put_text() for the start and the character. */
+ * character (0 to 255), cut at the screen's edges; returns the number of
+ * cells filled, 0 or more (0 when rows or columns is 0). The same rules as
+ * korvane_put_text() for the start and the character. */
 KORVANE_API int KORVANE_CALL korvane_fill(korvane_peer* peer, int row, int column, int rows,
                                           int columns, int character);
 
 /* Where the display's cursor, a blinking underscore that cannot be hidden,
- * is parked after each present: a visible cell. Until set, row 1, column 1;
- * put it where the user's attention is (an input field) or in a corner that
- * stays blank. */
+ * is parked after each present: a visible cell; returns KORVANE_OK. Until
+ * set, row 1, column 1; put it where the user's attention is (an input
+ * field) or in a corner that stays blank. A park in columns 81 to 132 is
+ * shown at column 80 while the screen is 80 columns wide and goes back to
+ * its column when it is widened again. */
 KORVANE_API int KORVANE_CALL korvane_set_cursor(korvane_peer* peer, int row, int column);
 
 /* The shadow's byte at a row and column, 0 to 255, or KORVANE_ERROR_RANGE. */
 KORVANE_API int KORVANE_CALL korvane_cell(const korvane_peer* peer, int row, int column);
 
 /* Makes the shadow screen as it is now the one the display is to show, and
- * starts sending it if nothing is being sent. Never waits. Only the cells
- * that differ from what the display was last sent go out; for each gap
- * between changes, the cheaper of a cursor move and resending the cells in
- * between. A new connection, a change of columns, or korvane_redraw() send
- * the whole screen: width, clear, every cell that is not blank.
+ * starts sending it if nothing is being sent. Never waits; returns
+ * KORVANE_OK. Only the cells that differ from what the display was last
+ * sent go out; for each gap between changes, the cheaper of a cursor move
+ * and resending the cells in between. A new connection, a change of
+ * columns, or korvane_redraw() send the whole screen: width, clear, every
+ * cell that is not blank.
  *
  * Frames never queue: at most one write is in flight, of at most 96 bytes
  * (one of the display's reads, so that it shows each write whole), and the
  * pipe buffers nothing beyond it, so the display is never more than that
  * write behind what the library knows. A run of changed cells that fits in
- * one write is never split across two. A present while a write is in flight only records the newest
- * screen; korvane_wait() sends the next piece, taken from the newest screen,
- * as soon as the write ends, carrying on the sweep where the last piece
- * stopped, so that no row waits behind rows that change more often. Keep
- * calling korvane_wait() (it is where the sending happens); frames presented
- * faster than the display reads are skipped, never sent late.
+ * one write is never split across two. A present while a write is in
+ * flight only records the newest screen; the next piece, taken from the
+ * newest screen, goes out as soon as the library sees the write end: in
+ * korvane_wait(), korvane_flush() or the next korvane_present(), carrying
+ * on the sweep where the last piece stopped, so that no row waits behind
+ * rows that change more often. So a peer that presents in a tight loop
+ * keeps the display reading at its full rate; keep calling korvane_wait()
+ * all the same (it reads the keys and accepts displays, and sends while
+ * you do not present). Frames presented faster than the display reads are
+ * skipped, never sent late.
  *
  * With no display connected, the screen is kept for the next one. */
 KORVANE_API int KORVANE_CALL korvane_present(korvane_peer* peer);
 
-/* Forgets what the display shows, so that the next present sends the whole
- * screen: for a display whose width the user changed with F1 or F2, which
- * the peer is not told of. */
+/* Forgets what the display shows, so that the whole screen goes out again:
+ * for a display whose width the user changed with F1 or F2, which the peer
+ * is not told of. Returns KORVANE_OK. No present is needed: the next call
+ * that sends (korvane_wait(), korvane_flush()) starts sending the last
+ * presented screen whole; a korvane_present() first sends its newer
+ * screen whole instead. A new connection needs no redraw: it is sent the
+ * whole screen anyway. */
 KORVANE_API int KORVANE_CALL korvane_redraw(korvane_peer* peer);
+
+/* Sends what was presented and waits, at most timeout_ms, until the
+ * display has read all of it: before korvane_close(), which would
+ * otherwise end the link with the last screen half sent. Since 1.2.
+ * Returns KORVANE_OK once korvane_up_to_date() is 1 (or at once when
+ * nothing was ever presented), KORVANE_ERROR_TIMEOUT when the time ran out
+ * first (the rest goes on at the next call that sends),
+ * KORVANE_ERROR_NOT_CONNECTED when no display is connected or it went
+ * meanwhile (the screen is kept for the next one), KORVANE_ERROR_SYSTEM as
+ * korvane_wait(). Keys, connections and disconnections that arrive
+ * meanwhile stay queued for korvane_wait(), none lost. */
+KORVANE_API int KORVANE_CALL korvane_flush(korvane_peer* peer, unsigned int timeout_ms);
 
 /* 1 while a display is connected, 0 when not, or a negative status. */
 KORVANE_API int KORVANE_CALL korvane_connected(const korvane_peer* peer);
@@ -298,12 +330,49 @@ KORVANE_API int KORVANE_CALL korvane_connected(const korvane_peer* peer);
  * while something is still to be sent or no display is connected. */
 KORVANE_API int KORVANE_CALL korvane_up_to_date(const korvane_peer* peer);
 
-/* Counters since korvane_open(). */
+/* Counters since korvane_open(); returns KORVANE_OK. */
 KORVANE_API int KORVANE_CALL korvane_get_stats(const korvane_peer* peer, korvane_stats* stats);
+
+/* korvane_get_stats() with the size of *stats (see GROWTH): since 1.2. */
+KORVANE_API int KORVANE_CALL korvane_get_stats_ex(const korvane_peer* peer, korvane_stats* stats,
+                                                  unsigned int stats_size);
 
 /* The system's error code (GetLastError) behind the last
  * KORVANE_ERROR_SYSTEM or lost display; 0 when there was none. */
 KORVANE_API unsigned long KORVANE_CALL korvane_system_error(const korvane_peer* peer);
+
+/* The type of each function, for a pointer that GetProcAddress gives:
+ *   korvane_open_fn open = (korvane_open_fn)GetProcAddress(dll, "korvane_open");
+ */
+typedef const char*(KORVANE_CALL* korvane_version_fn)(void);
+typedef const char*(KORVANE_CALL* korvane_status_text_fn)(int status);
+typedef int(KORVANE_CALL* korvane_open_fn)(const char* pipe_name, korvane_peer** peer,
+                                           unsigned long* system_error);
+typedef void(KORVANE_CALL* korvane_close_fn)(korvane_peer* peer);
+typedef int(KORVANE_CALL* korvane_wait_fn)(korvane_peer* peer, unsigned int timeout_ms,
+                                           int handle_count, void* const* handles,
+                                           korvane_event* event);
+typedef int(KORVANE_CALL* korvane_wait_ex_fn)(korvane_peer* peer, unsigned int timeout_ms,
+                                              int handle_count, void* const* handles,
+                                              korvane_event* event, unsigned int event_size);
+typedef int(KORVANE_CALL* korvane_set_columns_fn)(korvane_peer* peer, int columns);
+typedef int(KORVANE_CALL* korvane_columns_fn)(const korvane_peer* peer);
+typedef int(KORVANE_CALL* korvane_clear_fn)(korvane_peer* peer);
+typedef int(KORVANE_CALL* korvane_put_text_fn)(korvane_peer* peer, int row, int column,
+                                               const char* text, int length);
+typedef int(KORVANE_CALL* korvane_fill_fn)(korvane_peer* peer, int row, int column, int rows,
+                                           int columns, int character);
+typedef int(KORVANE_CALL* korvane_set_cursor_fn)(korvane_peer* peer, int row, int column);
+typedef int(KORVANE_CALL* korvane_cell_fn)(const korvane_peer* peer, int row, int column);
+typedef int(KORVANE_CALL* korvane_present_fn)(korvane_peer* peer);
+typedef int(KORVANE_CALL* korvane_redraw_fn)(korvane_peer* peer);
+typedef int(KORVANE_CALL* korvane_flush_fn)(korvane_peer* peer, unsigned int timeout_ms);
+typedef int(KORVANE_CALL* korvane_connected_fn)(const korvane_peer* peer);
+typedef int(KORVANE_CALL* korvane_up_to_date_fn)(const korvane_peer* peer);
+typedef int(KORVANE_CALL* korvane_get_stats_fn)(const korvane_peer* peer, korvane_stats* stats);
+typedef int(KORVANE_CALL* korvane_get_stats_ex_fn)(const korvane_peer* peer, korvane_stats* stats,
+                                                   unsigned int stats_size);
+typedef unsigned long(KORVANE_CALL* korvane_system_error_fn)(const korvane_peer* peer);
 
 #ifdef __cplusplus
 }

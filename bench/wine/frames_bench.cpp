@@ -6,6 +6,13 @@
 // against the least bytes that carry each frame's change.
 //
 //   korvane-frames-bench [LONG_SECONDS [SHORT_SECONDS]]
+//   korvane-frames-bench presents [SECONDS]
+//
+// Then, or alone with "presents", two peers that present faster than the
+// display reads, SECONDS (10) each: one in a tight loop that looks at
+// korvane_wait() only after every 100 presents, one at 20 frames a second.
+// Both must keep the display reading at its cap: the writes and bytes a
+// second it takes.
 //
 // korvane.exe must already run (bench/run-wine-bench.sh starts it). The
 // full load at 20 frames a second runs LONG_SECONDS (60) per peer, every
@@ -494,21 +501,130 @@ RunResult RunLibraryWith(korvane_peer* peer, const RunPlan& plan, StampReader& r
   return result;
 }
 
-RunResult RunLibrary(const RunPlan& plan, StampReader& reader) {
+// The library on the display's pipe, or null. The peer before may take a
+// moment to let go of the name.
+korvane_peer* OpenLibrary() {
   korvane_peer* peer = nullptr;
   int status = KORVANE_ERROR_NAME_TAKEN;
-  // The naive peer's pipe may take a moment to let go of the name.
   for (int attempt = 0; attempt < 50 && status == KORVANE_ERROR_NAME_TAKEN; ++attempt) {
     status = korvane_open(nullptr, &peer, nullptr);
     if (status == KORVANE_ERROR_NAME_TAKEN) Sleep(100);
   }
-  if (status != KORVANE_OK) {
+  return status == KORVANE_OK ? peer : nullptr;
+}
+
+RunResult RunLibrary(const RunPlan& plan, StampReader& reader) {
+  korvane_peer* peer = OpenLibrary();
+  if (peer == nullptr) {
     RunResult result;
     return Fail(result, "library: korvane_open failed");
   }
   RunResult result = RunLibraryWith(peer, plan, reader);
   korvane_close(peer);
   return result;
+}
+
+// --- presents faster than the display reads ---
+
+struct LoopResult {
+  std::string error;
+  double seconds = 0;
+  double presents = 0;
+  double writes = 0;
+  double bytes = 0;
+};
+
+// Presents the full load, whose every frame changes every cell, so that
+// there is always more to send than the display reads: in a tight loop
+// (fps 0) that calls korvane_wait(0) after every `between` presents, or at
+// fps frames a second, waiting on the library in between.
+LoopResult RunPresentLoop(double fps, int64_t between, double seconds) {
+  LoopResult result;
+  korvane_peer* peer = OpenLibrary();
+  if (peer == nullptr) {
+    result.error = "present loop: korvane_open failed";
+    return result;
+  }
+  korvane_event event;
+  const DWORD start = GetTickCount();
+  do {
+    if (korvane_wait(peer, 200, 0, nullptr, &event) != KORVANE_OK ||
+        GetTickCount() - start > 15000) {
+      result.error = "present loop: korvane did not connect";
+      korvane_close(peer);
+      return result;
+    }
+  } while (event.type != KORVANE_EVENT_CONNECTED);
+  korvane_set_columns(peer, kColumns);
+  korvane_set_cursor(peer, kParkRow, kParkColumn);
+  korvane_stats before;
+  korvane_get_stats(peer, &before);
+  Frame frame;
+  const double origin = NowMs();
+  int64_t number = 0;
+  bool lost = false;
+  double now = origin;
+  for (;;) {
+    // The tight loop reads the clock only when it looks at the library.
+    if (fps > 0 || number % 100 == 0) now = NowMs();
+    if (now - origin >= seconds * 1000) break;
+    const double due = fps > 0 ? origin + static_cast<double>(number) * 1000.0 / fps : now;
+    if (now >= due) {
+      frames_bench::DrawFrame(Load::kFull, number, StampAt(now), &frame);
+      PutFrame(peer, frame);
+      korvane_present(peer);
+      ++number;
+      if (fps > 0 || number % between != 0) continue;
+    }
+    if (korvane_wait(peer, static_cast<unsigned>(due > now ? due - now : 0), 0, nullptr, &event) !=
+            KORVANE_OK ||
+        event.type == KORVANE_EVENT_DISCONNECTED) {
+      lost = true;
+      break;
+    }
+  }
+  result.seconds = (NowMs() - origin) / 1000;
+  korvane_stats after;
+  korvane_get_stats(peer, &after);
+  korvane_close(peer);
+  if (lost) result.error = "present loop: the display went during the run";
+  result.presents = after.presents - before.presents;
+  result.writes = after.writes - before.writes;
+  result.bytes = after.bytes_written - before.bytes_written;
+  return result;
+}
+
+int RunPresentLoops(double seconds) {
+  const struct {
+    const char* name;
+    double fps;
+    int64_t between;
+  } peers[] = {{"tight loop, korvane_wait(0) after every 100 presents", 0, 100},
+               {"tight loop, korvane_wait(0) after every 100,000 presents", 0, 100000},
+               {"20 frames a second, korvane_wait() in between", 20, 0}};
+  std::printf(
+      "\n### Presents faster than the display reads, %.0f s each\n\n"
+      "The full load (every cell changes every frame) from the library; the display's cap is "
+      "one 96-byte read a 10 ms tick, 100 writes and %.0f bytes a second. Every write ends only "
+      "once the display has read it all (out-buffer 0), so what the library wrote is what the "
+      "display took.\n\n",
+      seconds, kDrainBytesPerSecond);
+  std::printf("| peer | presents/s | display writes/s | display bytes/s | of the cap |\n");
+  std::printf("|---|---|---|---|---|\n");
+  int failed = 0;
+  for (const auto& peer : peers) {
+    const LoopResult run = RunPresentLoop(peer.fps, peer.between, seconds);
+    if (!run.error.empty()) {
+      Note("error: " + run.error);
+      failed = 1;
+      continue;
+    }
+    std::printf("| %s | %.0f | %.1f | %.0f | %.0f %% |\n", peer.name, run.presents / run.seconds,
+                run.writes / run.seconds, run.bytes / run.seconds,
+                100 * run.bytes / run.seconds / kDrainBytesPerSecond);
+    std::fflush(stdout);
+  }
+  return failed;
 }
 
 // --- the figures ---
@@ -720,10 +836,14 @@ int main(int argc, char** argv) {
   g_frequency = counter.QuadPart;
   QueryPerformanceCounter(&counter);
   g_start = counter.QuadPart;
-  const double longSeconds = argc > 1 ? std::atof(argv[1]) : 60;
-  const double shortSeconds = argc > 2 ? std::atof(argv[2]) : 20;
-  if (longSeconds <= 0 || shortSeconds <= 0) {
-    std::printf("# error: usage: korvane-frames-bench [LONG_SECONDS [SHORT_SECONDS]]\n");
+  const bool onlyPresents = argc > 1 && std::string(argv[1]) == "presents";
+  const double loopSeconds = onlyPresents && argc > 2 ? std::atof(argv[2]) : 10;
+  const double longSeconds = argc > 1 && !onlyPresents ? std::atof(argv[1]) : 60;
+  const double shortSeconds = argc > 2 && !onlyPresents ? std::atof(argv[2]) : 20;
+  if (longSeconds <= 0 || shortSeconds <= 0 || loopSeconds <= 0) {
+    std::printf(
+        "# error: usage: korvane-frames-bench [LONG_SECONDS [SHORT_SECONDS]] | presents "
+        "[SECONDS]\n");
     return 1;
   }
 
@@ -736,6 +856,11 @@ int main(int argc, char** argv) {
     Sleep(20);
   }
   MoveTrayAside();
+  if (onlyPresents) {
+    const int failed = RunPresentLoops(loopSeconds);
+    PostMessageA(g_window, WM_COMMAND, MAKEWPARAM(CmdClose, 0), 0);
+    return failed;
+  }
 
   const RunPlan plans[] = {
       {Load::kFull, 20, longSeconds},    {Load::kFull, 10, shortSeconds},
@@ -778,6 +903,7 @@ int main(int argc, char** argv) {
     PrintPair(pairs.back());
   }
   if (!pairs.empty()) PrintSummary(pairs);
+  failed |= RunPresentLoops(loopSeconds);
   char took[64];
   std::snprintf(took, sizeof took, "the runs took %.0f s", NowMs() / 1000);
   Note(took);

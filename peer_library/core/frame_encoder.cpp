@@ -1,6 +1,5 @@
 #include "frame_encoder.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace peer_library {
@@ -12,6 +11,16 @@ constexpr int32_t kClearBytes = 4;  // ESC [ 2 J
 
 int32_t Digits(int32_t value) {
   return value >= 100 ? 3 : value >= 10 ? 2 : 1;
+}
+
+// A row or column (1 to 132) in decimal; returns the end. By hand: the
+// C library's snprintf would bring mingw's C++ overload of it, a global
+// name, into the library.
+char* PutNumber(char* out, int32_t value) {
+  const int32_t digits = Digits(value);
+  for (int32_t i = digits - 1; i >= 0; --i, value /= 10)
+    out[i] = static_cast<char>('0' + value % 10);
+  return out + digits;
 }
 
 // Whether the display needs its width and a clear before any cell.
@@ -139,9 +148,12 @@ class PieceWriter {
       return true;
     }
     if (!Room(CursorMoveBytes(row, column))) return false;
-    char move[16];
-    const int32_t length = std::snprintf(move, sizeof move, "\033[%d;%dH", row, column);
-    Append(move, length);
+    char move[16] = {'\033', '['};
+    char* end = PutNumber(move + 2, row);
+    *end++ = ';';
+    end = PutNumber(end, column);
+    *end++ = 'H';
+    Append(move, static_cast<int32_t>(end - move));
     display_->cursorRow = row;
     display_->cursorColumn = column;
     return true;

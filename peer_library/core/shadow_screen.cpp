@@ -13,13 +13,15 @@ void ShadowScreen::Reset() {
   image_.columns = kNarrowColumns;
   image_.parkRow = 1;
   image_.parkColumn = 1;
+  askedParkColumn_ = 1;
 }
 
 int32_t ShadowScreen::SetColumns(int32_t columns) {
   if (columns != kNarrowColumns && columns != kWideColumns) return KORVANE_ERROR_ARGUMENT;
   image_.columns = columns;
-  // A parked cursor must stay on a visible cell.
-  if (image_.parkColumn > columns) image_.parkColumn = columns;
+  // A parked cursor must stay on a visible cell; the column asked for
+  // comes back once it is visible again.
+  image_.parkColumn = askedParkColumn_ < columns ? askedParkColumn_ : columns;
   return KORVANE_OK;
 }
 
@@ -60,6 +62,7 @@ int32_t ShadowScreen::SetCursor(int32_t row, int32_t column) {
   if (!Visible(row, column)) return KORVANE_ERROR_RANGE;
   image_.parkRow = row;
   image_.parkColumn = column;
+  askedParkColumn_ = column;
   return KORVANE_OK;
 }
 

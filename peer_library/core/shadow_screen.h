@@ -28,6 +28,9 @@ class ShadowScreen {
   bool Visible(int32_t row, int32_t column) const;
 
   ScreenImage image_ = {};
+  // The park's column as set, which may lie in the hidden columns while
+  // the screen is narrow: the image parks at the last visible one.
+  int32_t askedParkColumn_ = 1;
 };
 
 // What a byte of text is stored as: 00 and 1B, which the display would not

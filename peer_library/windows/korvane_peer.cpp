@@ -3,6 +3,7 @@
 #include "korvane_peer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "peer_link.h"
@@ -14,6 +15,21 @@ struct korvane_peer {
 namespace {
 
 constexpr const char* kDefaultPipeName = "\\\\.\\pipe\\korvane";
+
+// The structures' first layouts, which korvane_wait() and
+// korvane_get_stats() fill for ever, whatever is added after them.
+constexpr unsigned int kFirstEventSize = 24;
+constexpr unsigned int kFirstStatsSize = 20;
+static_assert(sizeof(korvane_event) >= kFirstEventSize && sizeof(korvane_stats) >= kFirstStatsSize,
+              "fields are only ever added at the end");
+
+// As much of what the library knows as the caller's structure holds, and
+// zeros for any fields of a newer layout than the library's.
+void CopySized(void* to, unsigned int toSize, const void* from, unsigned int fromSize) {
+  const unsigned int copied = toSize < fromSize ? toSize : fromSize;
+  std::memcpy(to, from, copied);
+  if (toSize > copied) std::memset(static_cast<char*>(to) + copied, 0, toSize - copied);
+}
 
 }  // namespace
 
@@ -37,6 +53,10 @@ const char* KORVANE_CALL korvane_status_text(int status) {
       return "a system call failed";
     case KORVANE_ERROR_MEMORY:
       return "out of memory";
+    case KORVANE_ERROR_TIMEOUT:
+      return "the time ran out before the display had read everything presented";
+    case KORVANE_ERROR_NOT_CONNECTED:
+      return "no display is connected";
     default:
       return status > 0 ? "a count" : "an unknown status";
   }
@@ -70,14 +90,23 @@ void KORVANE_CALL korvane_close(korvane_peer* peer) {
   std::free(peer);
 }
 
-int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeout_ms, int handle_count,
-                              void* const* handles, korvane_event* event) {
-  if (peer == nullptr || event == nullptr || handle_count < 0 ||
+int KORVANE_CALL korvane_wait_ex(korvane_peer* peer, unsigned int timeout_ms, int handle_count,
+                                 void* const* handles, korvane_event* event,
+                                 unsigned int event_size) {
+  if (peer == nullptr || event == nullptr || event_size < kFirstEventSize || handle_count < 0 ||
       handle_count > peer_library::PeerLink::kMaxHandles ||
       (handle_count > 0 && handles == nullptr)) {
     return KORVANE_ERROR_ARGUMENT;
   }
-  return peer->link.Wait(timeout_ms, handle_count, handles, event);
+  korvane_event got = {};
+  const int status = peer->link.Wait(timeout_ms, handle_count, handles, &got);
+  if (status == KORVANE_OK) CopySized(event, event_size, &got, sizeof got);
+  return status;
+}
+
+int KORVANE_CALL korvane_wait(korvane_peer* peer, unsigned int timeout_ms, int handle_count,
+                              void* const* handles, korvane_event* event) {
+  return korvane_wait_ex(peer, timeout_ms, handle_count, handles, event, kFirstEventSize);
 }
 
 int KORVANE_CALL korvane_set_columns(korvane_peer* peer, int columns) {
@@ -134,6 +163,11 @@ int KORVANE_CALL korvane_redraw(korvane_peer* peer) {
   return KORVANE_OK;
 }
 
+int KORVANE_CALL korvane_flush(korvane_peer* peer, unsigned int timeout_ms) {
+  if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
+  return peer->link.Flush(timeout_ms);
+}
+
 int KORVANE_CALL korvane_connected(const korvane_peer* peer) {
   if (peer == nullptr) return KORVANE_ERROR_ARGUMENT;
   return peer->link.connected() ? 1 : 0;
@@ -144,10 +178,17 @@ int KORVANE_CALL korvane_up_to_date(const korvane_peer* peer) {
   return peer->link.upToDate() ? 1 : 0;
 }
 
-int KORVANE_CALL korvane_get_stats(const korvane_peer* peer, korvane_stats* stats) {
-  if (peer == nullptr || stats == nullptr) return KORVANE_ERROR_ARGUMENT;
-  *stats = peer->link.stats();
+int KORVANE_CALL korvane_get_stats_ex(const korvane_peer* peer, korvane_stats* stats,
+                                      unsigned int stats_size) {
+  if (peer == nullptr || stats == nullptr || stats_size < kFirstStatsSize) {
+    return KORVANE_ERROR_ARGUMENT;
+  }
+  CopySized(stats, stats_size, &peer->link.stats(), sizeof(korvane_stats));
   return KORVANE_OK;
+}
+
+int KORVANE_CALL korvane_get_stats(const korvane_peer* peer, korvane_stats* stats) {
+  return korvane_get_stats_ex(peer, stats, kFirstStatsSize);
 }
 
 unsigned long KORVANE_CALL korvane_system_error(const korvane_peer* peer) {

@@ -169,8 +169,38 @@ int32_t PeerLink::Present() {
   presented_ = shadow_.image();
   presentedOnce_ = true;
   ++stats_.presents;
+  // A write that ended since the last call is taken here, not left for the
+  // next wait: a caller that presents far more often than it waits would
+  // otherwise hold the display to one piece per wait.
+  if (pipe_.CheckWrite() == PipeCheck::kLost) OnLost(pipe_.error());
   SendNext();
   return KORVANE_OK;
+}
+
+int32_t PeerLink::Flush(DWORD timeoutMs) {
+  const double start = Now();
+  for (;;) {
+    // What ends meanwhile is harvested as in a wait: keys and links go to
+    // the queue, for the caller's next korvane_wait().
+    Harvest();
+    if (broken_) return KORVANE_ERROR_SYSTEM;
+    if (!linked_) return KORVANE_ERROR_NOT_CONNECTED;
+    if (!presentedOnce_ || upToDate()) return KORVANE_OK;
+    const double elapsed = Now() - start;
+    if (timeoutMs != INFINITE && elapsed >= timeoutMs) return KORVANE_ERROR_TIMEOUT;
+    const DWORD wait = timeoutMs == INFINITE ? INFINITE : MillisecondsCovering(timeoutMs - elapsed);
+    HANDLE waited[2];
+    DWORD count = 0;
+    if (pipe_.writing()) waited[count++] = pipe_.writeEvent();
+    if (pipe_.reading()) waited[count++] = pipe_.readEvent();
+    // Not writing yet not up to date: the write that ended is taken by the
+    // next harvest.
+    if (count == 0) continue;
+    if (WaitForMultipleObjects(count, waited, FALSE, wait) == WAIT_FAILED) {
+      systemError_ = GetLastError();
+      return KORVANE_ERROR_SYSTEM;
+    }
+  }
 }
 
 void PeerLink::Redraw() {

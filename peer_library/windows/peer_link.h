@@ -41,6 +41,9 @@ class PeerLink {
 
   int32_t Wait(DWORD timeoutMs, int32_t handleCount, void* const* handles, korvane_event* event);
   int32_t Present();
+  // Sends what was presented until the display has read it all, within
+  // timeoutMs: KORVANE_OK, or KORVANE_ERROR_TIMEOUT, _NOT_CONNECTED, _SYSTEM.
+  int32_t Flush(DWORD timeoutMs);
   void Redraw();
 
   ShadowScreen& shadow() { return shadow_; }

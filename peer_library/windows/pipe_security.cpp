@@ -2,7 +2,7 @@
 
 #include <sddl.h>
 
-#include <cstdio>
+#include <cstring>
 
 namespace peer_library {
 
@@ -27,8 +27,9 @@ bool CurrentUserSid(char* text, size_t size, DWORD* error) {
   if (!ok) *error = GetLastError();
   CloseHandle(token);
   if (ok) {
-    const int written = std::snprintf(text, size, "%s", sid);
-    ok = written > 0 && static_cast<size_t>(written) < size;
+    const size_t written = std::strlen(sid);
+    ok = written < size;
+    if (ok) std::memcpy(text, sid, written + 1);
     if (!ok) *error = ERROR_INSUFFICIENT_BUFFER;
     LocalFree(sid);
   }
@@ -40,13 +41,21 @@ bool CurrentUserSid(char* text, size_t size, DWORD* error) {
 PSECURITY_DESCRIPTOR MakeUserOnlyDescriptor(DWORD* error) {
   char sid[192];
   if (!CurrentUserSid(sid, sizeof sid, error)) return nullptr;
+  // Pieced together by hand: snprintf would bring mingw's C++ overload of
+  // it, a global name, into the library.
+  const char* const pieces[] = {"O:", sid, "D:P(A;;GA;;;", sid, ")(A;;GA;;;SY)(A;;GA;;;BA)"};
   char descriptor[640];
-  const int length = std::snprintf(descriptor, sizeof descriptor,
-                                   "O:%sD:P(A;;GA;;;%s)(A;;GA;;;SY)(A;;GA;;;BA)", sid, sid);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof descriptor) {
-    *error = ERROR_INSUFFICIENT_BUFFER;
-    return nullptr;
+  size_t length = 0;
+  for (const char* piece : pieces) {
+    const size_t add = std::strlen(piece);
+    if (length + add >= sizeof descriptor) {
+      *error = ERROR_INSUFFICIENT_BUFFER;
+      return nullptr;
+    }
+    std::memcpy(descriptor + length, piece, add);
+    length += add;
   }
+  descriptor[length] = '\0';
   PSECURITY_DESCRIPTOR security = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor, SDDL_REVISION_1, &security,
                                                             nullptr)) {

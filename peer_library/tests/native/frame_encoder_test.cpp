@@ -192,6 +192,19 @@ const std::vector<Scene>& Scenes() {
              s.SetCursor(5, 120);
            },
        .after = [](ShadowScreen& s) { s.SetColumns(kNarrowColumns); }},
+      {.what = "back to 132 columns, parked beyond 80 before: the park goes back there",
+       .before =
+           [](ShadowScreen& s) {
+             s.SetColumns(kWideColumns);
+             Put(s, 5, 90, "wide text");
+             s.SetCursor(5, 120);
+             s.SetColumns(kNarrowColumns);
+           },
+       .after =
+           [](ShadowScreen& s) {
+             s.SetColumns(kWideColumns);
+             ASSERT_EQ(s.image().parkColumn, 120);
+           }},
       {.what = "typing: the cursor already at the change",
        .before = Menu,
        .after =

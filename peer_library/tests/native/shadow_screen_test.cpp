@@ -243,20 +243,49 @@ TEST(ShadowScreen, CursorOnlyOnAVisibleCell) {
   }
 }
 
-TEST(ShadowScreen, NarrowingKeepsTheParkVisible) {
+TEST(ShadowScreen, NarrowingKeepsTheParkVisibleAndWideningBringsItsColumnBack) {
   struct Case {
-    int32_t column;
-    int32_t after;  // at 80 columns
+    const char* name;
+    int32_t column;      // set at 132 columns
+    int32_t narrow;      // where it parks at 80
+    int32_t reparkAt80;  // 0, or a park set while narrow
+    int32_t wideAgain;   // where it parks back at 132
   };
-  for (const Case& c : {Case{120, 80}, Case{81, 80}, Case{80, 80}, Case{50, 50}}) {
+  static const Case cases[] = {
+      {"in the hidden columns", 120, 80, 0, 120},  {"the first hidden column", 81, 80, 0, 81},
+      {"the last column", 132, 80, 0, 132},        {"the last narrow column", 80, 80, 0, 80},
+      {"a visible column", 50, 50, 0, 50},         {"set again while narrow", 120, 80, 30, 30},
+      {"set at 80 while narrow", 120, 80, 80, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ShadowScreen shadow;
     shadow.Reset();
     ASSERT_EQ(shadow.SetColumns(kWideColumns), KORVANE_OK);
     ASSERT_EQ(shadow.SetCursor(7, c.column), KORVANE_OK);
     ASSERT_EQ(shadow.SetColumns(kNarrowColumns), KORVANE_OK);
-    EXPECT_EQ(shadow.image().parkRow, 7) << "parked at column " << c.column;
-    EXPECT_EQ(shadow.image().parkColumn, c.after) << "parked at column " << c.column;
+    EXPECT_EQ(shadow.image().parkRow, 7);
+    EXPECT_EQ(shadow.image().parkColumn, c.narrow);
+    // Setting the width it has moves nothing.
+    ASSERT_EQ(shadow.SetColumns(kNarrowColumns), KORVANE_OK);
+    EXPECT_EQ(shadow.image().parkColumn, c.narrow);
+    if (c.reparkAt80 != 0) ASSERT_EQ(shadow.SetCursor(7, c.reparkAt80), KORVANE_OK);
+    ASSERT_EQ(shadow.SetColumns(kWideColumns), KORVANE_OK);
+    EXPECT_EQ(shadow.image().parkRow, 7);
+    EXPECT_EQ(shadow.image().parkColumn, c.wideAgain);
   }
+}
+
+TEST(ShadowScreen, ResetForgetsTheParkAskedFor) {
+  ShadowScreen shadow;
+  shadow.Reset();
+  ASSERT_EQ(shadow.SetColumns(kWideColumns), KORVANE_OK);
+  ASSERT_EQ(shadow.SetCursor(7, 120), KORVANE_OK);
+  ASSERT_EQ(shadow.SetColumns(kNarrowColumns), KORVANE_OK);
+  shadow.Reset();
+  ASSERT_EQ(shadow.SetColumns(kWideColumns), KORVANE_OK);
+  EXPECT_EQ(shadow.image().parkRow, 1);
+  EXPECT_EQ(shadow.image().parkColumn, 1);
 }
 
 TEST(ShadowScreen, CellReadsOnlyVisibleCells) {
