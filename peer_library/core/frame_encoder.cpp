@@ -7,8 +7,9 @@ namespace peer_library {
 
 namespace {
 
-constexpr int32_t kWidthBytes = 5;  // ESC [ ? 3 h or l
-constexpr int32_t kClearBytes = 4;  // ESC [ 2 J
+constexpr int32_t kWidthBytes = 5;       // ESC [ ? 3 h or l
+constexpr int32_t kClearBytes = 4;       // ESC [ 2 J
+constexpr int32_t kUnlimited = 1 << 30;  // a capacity no change reaches
 
 int32_t Digits(int32_t value) {
   return value >= 100 ? 3 : value >= 10 ? 2 : 1;
@@ -53,12 +54,13 @@ struct Group {
   int32_t to;
   int32_t first;  // its first and last change; 0 when it has none
   int32_t last;
+  int32_t changes;
   int32_t bytes;  // the cells and the gaps, without reaching the first change
 };
 
 Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t from,
                 int32_t to) {
-  Group group = {row, from, to, 0, 0, 0};
+  Group group = {row, from, to, 0, 0, 0, 0};
   for (int32_t column = from; column <= to; ++column) {
     if (display.At(row, column) == target.At(row, column)) continue;
     if (group.first == 0) {
@@ -69,6 +71,7 @@ Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t 
       group.bytes += gap <= move ? gap : move;
     }
     group.bytes += 1;
+    group.changes += 1;
     group.last = column;
   }
   return group;
@@ -117,6 +120,7 @@ void ApplyWholeScreen(DisplayModel* display, int32_t columns) {
 
 class PieceWriter {
  public:
+  // out null: the bytes are only counted.
   PieceWriter(DisplayModel* display, const ScreenImage& target, uint8_t* out, int32_t capacity)
       : display_(display), target_(target), out_(out), capacity_(capacity) {}
 
@@ -177,7 +181,7 @@ class PieceWriter {
 
  private:
   void Append(const char* bytes, int32_t length) {
-    std::memcpy(out_ + length_, bytes, static_cast<size_t>(length));
+    if (out_ != nullptr) std::memcpy(out_ + length_, bytes, static_cast<size_t>(length));
     length_ += length;
   }
 
@@ -189,7 +193,8 @@ class PieceWriter {
 
   void Cell(int32_t row, int32_t column) {
     const uint8_t byte = target_.At(row, column);
-    out_[length_++] = byte;
+    if (out_ != nullptr) out_[length_] = byte;
+    ++length_;
     display_->cells[(row - 1) * kStride + column - 1] = byte;
     display_->cursorColumn = column + 1;
   }
@@ -202,9 +207,13 @@ class PieceWriter {
 };
 
 // The whole change as groups in the order they go out, and its bytes,
-// parking included.
+// parking included, counted as if every group but the first began with a
+// cursor move. Written out, a group may instead be reached by rewriting a
+// few cells, so the bytes written are this many or fewer.
 struct Plan {
-  static constexpr int32_t kMaxGroups = kRows + 2;
+  // Every row one group, but the cursor's row and the park's, which may be
+  // cut in three and in two, or in four when they are one row.
+  static constexpr int32_t kMaxGroups = kRows + 3;
   Group groups[kMaxGroups];
   int32_t count;
   int32_t bytes;
@@ -254,16 +263,70 @@ void OrderCheapest(Cursor cursor, const ScreenImage& target, Plan* plan) {
   plan->bytes = best;
 }
 
+// Where to cut the changes in the columns from to to in two, so that the
+// part before the cut can go first, from the cursor, and the part after it
+// last, ending on the park, with other groups between them: at the gap
+// that costs least more as a cursor move than it would inside one group.
+// Returns the first change after the cut; 0 when there are fewer than two
+// changes.
+int32_t CheapestCut(const DisplayModel& display, const ScreenImage& target, int32_t row,
+                    int32_t from, int32_t to) {
+  int32_t cut = 0;
+  int32_t cutCost = 0;
+  int32_t last = 0;
+  for (int32_t column = from; column <= to; ++column) {
+    if (display.At(row, column) == target.At(row, column)) continue;
+    if (last != 0) {
+      const int32_t gap = column - last - 1;
+      const int32_t move = CursorMoveBytes(row, column);
+      const int32_t cost = gap >= move ? 0 : move - gap;
+      if (cut == 0 || cost < cutCost) {
+        cut = column;
+        cutCost = cost;
+      }
+      if (cost == 0) break;
+    }
+    last = column;
+  }
+  return cut;
+}
+
+// Adds row's groups, cut where the groups begin (starts, left to right, the
+// first 1), leaving out those with no change.
+void AddGroups(const DisplayModel& display, const ScreenImage& target, int32_t row,
+               const int32_t* starts, int32_t count, Plan* plan) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t to = i + 1 < count ? starts[i + 1] - 1 : target.columns;
+    const Group group = PlanGroup(display, target, row, starts[i], to);
+    if (group.first != 0) plan->groups[plan->count++] = group;
+  }
+}
+
 // The cheapest plan for the whole change. Each changed row is one group,
-// except that the cursor's row may be split where the cursor stands (the
+// except that the cursor's row may be cut where the cursor stands (the
 // part from it on can go first, with no move) and the park's row where the
 // cursor is to be parked (the part before it can go last, ending there);
-// each split is tried, and kept where it saves bytes.
-void PlanChange(const DisplayModel& display, const ScreenImage& target, Plan* best) {
+// each cut is tried, and kept where it saves bytes. When the cursor stands
+// left of the park in one row, both cuts leave one part between them that
+// would have to go both first and last: it is cut once more, at the gap
+// where a move costs least, into a part that goes first and one that goes
+// last. False, with no plan, as soon as the change is certain to need more
+// than limit bytes.
+bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t limit, Plan* best) {
   const Cursor cursor = CursorOf(display);
   Group whole[kRows + 1];
+  // At least a byte for each changed cell, and a cursor move into each
+  // changed row but the cursor's.
+  int32_t least = 0;
   for (int32_t row = 1; row <= kRows; ++row) {
+    whole[row].first = 0;
+    if (std::memcmp(&display.cells[(row - 1) * kStride], &target.cells[(row - 1) * kStride],
+                    static_cast<size_t>(target.columns)) == 0) {
+      continue;
+    }
     whole[row] = PlanGroup(display, target, row, 1, target.columns);
+    least += whole[row].changes + (row == cursor.row ? 0 : CursorMoveBytes(row, 1));
+    if (least > limit) return false;
   }
   const bool cursorSplits = cursor.row >= 1 && cursor.row <= kRows && cursor.column > 1 &&
                             cursor.column <= target.columns;
@@ -275,31 +338,43 @@ void PlanChange(const DisplayModel& display, const ScreenImage& target, Plan* be
     plan.count = 0;
     for (int32_t row = 1; row <= kRows; ++row) {
       if (whole[row].first == 0) continue;
-      // The columns where this row's groups begin, left to right.
-      int32_t starts[3] = {1, 0, 0};
-      int32_t count = 1;
       const int32_t cut = (splits & 1) != 0 && row == cursor.row ? cursor.column : 0;
       const int32_t parkCut = (splits & 2) != 0 && row == target.parkRow ? target.parkColumn : 0;
+      if (cut == 0 && parkCut == 0) {
+        plan.groups[plan.count++] = whole[row];
+        continue;
+      }
+      // The columns where this row's groups begin, left to right.
+      int32_t starts[4] = {1, 0, 0, 0};
+      int32_t count = 1;
       if (cut != 0 && parkCut != 0 && parkCut < cut) {
         starts[count++] = parkCut;
         starts[count++] = cut;
+      } else if (cut != 0 && parkCut > cut) {
+        starts[count++] = cut;
+        const int32_t middle = CheapestCut(display, target, row, cut, parkCut - 1);
+        if (middle != 0) starts[count++] = middle;
+        starts[count++] = parkCut;
       } else {
         if (cut != 0) starts[count++] = cut;
         if (parkCut != 0 && parkCut != cut) starts[count++] = parkCut;
       }
-      if (count == 1) {
-        plan.groups[plan.count++] = whole[row];
-        continue;
-      }
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t to = i + 1 < count ? starts[i + 1] - 1 : target.columns;
-        const Group group = PlanGroup(display, target, row, starts[i], to);
-        if (group.first != 0) plan.groups[plan.count++] = group;
-      }
+      AddGroups(display, target, row, starts, count, &plan);
     }
     OrderCheapest(cursor, target, &plan);
     if (best->bytes < 0 || plan.bytes < best->bytes) *best = plan;
   }
+  return true;
+}
+
+// Writes the planned groups and parks the cursor.
+int32_t WritePlan(const Plan& plan, PieceWriter* piece) {
+  for (int32_t i = 0; i < plan.count; ++i) {
+    const Group& group = plan.groups[i];
+    piece->Row(group.row, group.from, group.to, nullptr);
+  }
+  piece->Park();
+  return piece->length();
 }
 
 }  // namespace
@@ -330,14 +405,11 @@ bool FrameEncoder::UpToDate(const ScreenImage& target) const {
 
 int32_t FrameEncoder::PlannedBytes(const ScreenImage& target) const {
   DisplayModel display = display_;
-  int32_t prefix = 0;
-  if (NeedsWholeScreen(display, target)) {
-    prefix = kWidthBytes + kClearBytes;
-    ApplyWholeScreen(&display, target.columns);
-  }
+  PieceWriter piece(&display, target, nullptr, kUnlimited);
+  if (NeedsWholeScreen(display, target)) piece.WholeScreen();
   Plan plan;
-  PlanChange(display, target, &plan);
-  return prefix + plan.bytes;
+  PlanChange(display, target, kUnlimited, &plan);
+  return WritePlan(plan, &piece);
 }
 
 int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t capacity) {
@@ -346,14 +418,8 @@ int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t
   if (NeedsWholeScreen(display_, target)) piece.WholeScreen();
 
   Plan plan;
-  PlanChange(display_, target, &plan);
-  if (piece.Room(plan.bytes)) {
-    for (int32_t i = 0; i < plan.count; ++i) {
-      const Group& group = plan.groups[i];
-      piece.Row(group.row, group.from, group.to, nullptr);
-    }
-    piece.Park();
-    return piece.length();
+  if (PlanChange(display_, target, capacity - piece.length(), &plan) && piece.Room(plan.bytes)) {
+    return WritePlan(plan, &piece);
   }
 
   // Too much for one piece: sweep on from the cell where the last piece
