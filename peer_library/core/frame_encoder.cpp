@@ -328,7 +328,9 @@ bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t 
     least += whole[row].changes + (row == cursor.row ? 0 : CursorMoveBytes(row, 1));
     if (least > limit) return false;
   }
-  const bool cursorSplits = cursor.row >= 1 && cursor.row <= kRows && cursor.column > 1 &&
+  // A cut at column 1 leaves the row whole but for the cut between the
+  // cursor and the park.
+  const bool cursorSplits = cursor.row >= 1 && cursor.row <= kRows && cursor.column >= 1 &&
                             cursor.column <= target.columns;
   const bool parkSplits = target.parkColumn > 1;
   best->bytes = -1;
@@ -347,17 +349,15 @@ bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t 
       // The columns where this row's groups begin, left to right.
       int32_t starts[4] = {1, 0, 0, 0};
       int32_t count = 1;
-      if (cut != 0 && parkCut != 0 && parkCut < cut) {
-        starts[count++] = parkCut;
-        starts[count++] = cut;
-      } else if (cut != 0 && parkCut > cut) {
-        starts[count++] = cut;
+      auto begin = [&](int32_t column) {
+        if (column > starts[count - 1]) starts[count++] = column;
+      };
+      if (parkCut != 0 && (cut == 0 || parkCut < cut)) begin(parkCut);
+      if (cut != 0) begin(cut);
+      if (cut != 0 && parkCut > cut) {
         const int32_t middle = CheapestCut(display, target, row, cut, parkCut - 1);
-        if (middle != 0) starts[count++] = middle;
-        starts[count++] = parkCut;
-      } else {
-        if (cut != 0) starts[count++] = cut;
-        if (parkCut != 0 && parkCut != cut) starts[count++] = parkCut;
+        if (middle != 0) begin(middle);
+        begin(parkCut);
       }
       AddGroups(display, target, row, starts, count, &plan);
     }

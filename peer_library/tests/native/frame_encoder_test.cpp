@@ -532,6 +532,58 @@ TEST(FrameEncoder, RandomChangesCostTheLeastBytes) {
   }
 }
 
+// Random drawing seldom leaves the cursor in the park's row with changes
+// on both sides of it: here each change is a few clusters of text, mostly
+// in the row where the cursor stands and is to be parked again, some in
+// one or two other rows, spread so that the order of a row's parts
+// matters. Every change whose least bytes fit in one of the library's
+// pieces must go out in them, in one piece.
+TEST(FrameEncoder, ChangesAroundTheCursorInTheParkRowCostTheLeastBytes) {
+  constexpr int32_t kLibraryPiece = 96;
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int32_t n) {
+      return static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+    };
+    ShadowScreen shadow;
+    shadow.Reset();
+    if (seed % 3 == 0) shadow.SetColumns(kWideColumns);
+    const int32_t columns = shadow.image().columns;
+    FrameEncoder encoder;
+    ReplayedDisplay display;
+    Present(encoder, display, shadow.image(), 4096);
+    std::string log;
+    for (int32_t frame = 0; frame < 400; ++frame) {
+      const int32_t row = encoder.display().cursorRow;
+      log = "seed " + std::to_string(seed) + ", frame " + std::to_string(frame) + ", cursor (" +
+            std::to_string(row) + ", " + std::to_string(encoder.display().cursorColumn) + "):";
+      for (int32_t clusters = 1 + pick(4); clusters > 0; --clusters) {
+        const int32_t at = pick(4) == 0 ? 1 + pick(kRows) : row;
+        const int32_t column = 1 + pick(columns);
+        std::string text;
+        for (int32_t n = 1 + pick(pick(3) == 0 ? 12 : 4); n > 0; --n) {
+          text += static_cast<char>('a' + pick(4));
+        }
+        Put(shadow, at, column, text);
+        log += " text(" + std::to_string(at) + "," + std::to_string(column) + "," + text + ")";
+      }
+      const int32_t parkRow = pick(6) == 0 ? 1 + pick(kRows) : row;
+      const int32_t parkColumn = 1 + pick(columns);
+      shadow.SetCursor(parkRow, parkColumn);
+      log += " park(" + std::to_string(parkRow) + "," + std::to_string(parkColumn) + ")";
+      const ScreenImage target = shadow.image();
+      const int32_t least = LeastBytes(encoder.display(), target, nullptr);
+      if (least <= kLibraryPiece) {
+        ExpectLeastBytes(encoder, target, log);
+        ExpectOnePieceWhenItFits(encoder, target, kLibraryPiece, log);
+      }
+      const Sent sent = Present(encoder, display, target, kLibraryPiece);
+      ExpectShown(encoder, display, target, sent, log);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // The sweep: a change too large for one piece, while rows 1 and 24 change
 // again before every piece. Each of the rows between must still be reached,
 // in a number of pieces near what the change needs.
