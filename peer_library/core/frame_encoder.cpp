@@ -1,6 +1,5 @@
 #include "frame_encoder.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace peer_library {
@@ -18,6 +17,31 @@ int32_t Digits(int32_t value) {
 // Whether the display needs its width and a clear before any cell.
 bool NeedsWholeScreen(const DisplayModel& display, const ScreenImage& target) {
   return !display.known || display.columns != target.columns;
+}
+
+// The first column from column to to whose cell the display does not yet
+// hold; to + 1 when there is none. Eight cells at a time where they match,
+// since most of a row seldom changes and every present and piece looks.
+// Left out of a fuzzer's coverage: where the cells differ is the script's
+// doing, nothing to steer by, and traced it took most of each run.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+int32_t
+NextChange(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t column,
+           int32_t to) {
+  const uint8_t* shown = &display.cells[(row - 1) * kStride];
+  const uint8_t* wanted = &target.cells[(row - 1) * kStride];
+  while (column + 7 <= to) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, shown + column - 1, sizeof a);
+    std::memcpy(&b, wanted + column - 1, sizeof b);
+    if (a != b) break;
+    column += 8;
+  }
+  while (column <= to && shown[column - 1] == wanted[column - 1]) ++column;
+  return column;
 }
 
 // Where the display's cursor stands; row 0 while it is not known.
@@ -58,11 +82,13 @@ struct Group {
   int32_t bytes;  // the cells and the gaps, without reaching the first change
 };
 
+// A group stops early, unfinished, once it holds more than most changes.
 Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t from,
-                int32_t to) {
+                int32_t to, int32_t most = kCells) {
   Group group = {row, from, to, 0, 0, 0, 0};
-  for (int32_t column = from; column <= to; ++column) {
-    if (display.At(row, column) == target.At(row, column)) continue;
+  for (int32_t column = NextChange(display, target, row, from, to);
+       column <= to && group.changes <= most;
+       column = NextChange(display, target, row, column + 1, to)) {
     if (group.first == 0) {
       group.first = column;
     } else {
@@ -82,8 +108,8 @@ Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t 
 // between.
 int32_t RunEnd(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t last,
                int32_t to) {
-  for (int32_t c = last + 1; c <= to; ++c) {
-    if (display.At(row, c) == target.At(row, c)) continue;
+  for (int32_t c = NextChange(display, target, row, last + 1, to); c <= to;
+       c = NextChange(display, target, row, c + 1, to)) {
     if (c - last - 1 > CursorMoveBytes(row, c)) break;
     last = c;
   }
@@ -97,8 +123,9 @@ int32_t ResumeColumn(const DisplayModel& display, const ScreenImage& target, int
                      int32_t column, int32_t capacity) {
   int32_t runStart = 0;
   int32_t last = 0;
-  for (int32_t c = 1; c <= target.columns && c <= column; ++c) {
-    if (display.At(row, c) == target.At(row, c)) continue;
+  const int32_t to = column < target.columns ? column : target.columns;
+  for (int32_t c = NextChange(display, target, row, 1, to); c <= to;
+       c = NextChange(display, target, row, c + 1, to)) {
     if (runStart == 0 || c - last - 1 > CursorMoveBytes(row, c)) runStart = c;
     last = c;
   }
@@ -120,7 +147,6 @@ void ApplyWholeScreen(DisplayModel* display, int32_t columns) {
 
 class PieceWriter {
  public:
-  // out null: the bytes are only counted.
   PieceWriter(DisplayModel* display, const ScreenImage& target, uint8_t* out, int32_t capacity)
       : display_(display), target_(target), out_(out), capacity_(capacity) {}
 
@@ -143,9 +169,11 @@ class PieceWriter {
       return true;
     }
     if (!Room(CursorMoveBytes(row, column))) return false;
-    char move[16];
-    const int32_t length = std::snprintf(move, sizeof move, "\033[%d;%dH", row, column);
-    Append(move, length);
+    Append("\033[", 2);
+    Number(row);
+    Append(";", 1);
+    Number(column);
+    Append("H", 1);
     display_->cursorRow = row;
     display_->cursorColumn = column;
     return true;
@@ -157,8 +185,17 @@ class PieceWriter {
   // hold, goes out whole or waits for the next piece: a number or a word is
   // never shown half of one frame and half of the next.
   bool Row(int32_t row, int32_t from, int32_t to, int32_t* stopped) {
-    for (int32_t column = from; column <= to; ++column) {
-      if (display_->At(row, column) == target_.At(row, column)) continue;
+    for (int32_t column = NextChange(*display_, target_, row, from, to); column <= to;
+         column = NextChange(*display_, target_, row, column + 1, to)) {
+      if (display_->cursorRow == row && display_->cursorColumn == column) {
+        // Most changes follow the one before: no reach, and no run to hold.
+        if (!Room(1)) {
+          if (stopped != nullptr) *stopped = column;
+          return false;
+        }
+        Cell(row, column);
+        continue;
+      }
       const int32_t reach = ReachBytes(CursorOf(*display_), row, column);
       const bool moves = BridgeLength(CursorOf(*display_), row, column) < 0;
       const int32_t run = moves ? reach + RunLength(row, column, to) : reach + 1;
@@ -181,8 +218,19 @@ class PieceWriter {
 
  private:
   void Append(const char* bytes, int32_t length) {
-    if (out_ != nullptr) std::memcpy(out_ + length_, bytes, static_cast<size_t>(length));
+    std::memcpy(out_ + length_, bytes, static_cast<size_t>(length));
     length_ += length;
+  }
+
+  // A row or column: one to three digits.
+  void Number(int32_t value) {
+    uint8_t digits[3];
+    int32_t count = 0;
+    do {
+      digits[count++] = static_cast<uint8_t>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0) out_[length_++] = digits[--count];
   }
 
   // The cells from column, a change, to the last change that follows it
@@ -193,8 +241,7 @@ class PieceWriter {
 
   void Cell(int32_t row, int32_t column) {
     const uint8_t byte = target_.At(row, column);
-    if (out_ != nullptr) out_[length_] = byte;
-    ++length_;
+    out_[length_++] = byte;
     display_->cells[(row - 1) * kStride + column - 1] = byte;
     display_->cursorColumn = column + 1;
   }
@@ -208,8 +255,9 @@ class PieceWriter {
 
 // The whole change as groups in the order they go out, and its bytes,
 // parking included, counted as if every group but the first began with a
-// cursor move. Written out, a group may instead be reached by rewriting a
-// few cells, so the bytes written are this many or fewer.
+// cursor move: a group that could instead be reached by rewriting a few
+// cells would belong with the one before it, where a plan that does not
+// cut them costs less.
 struct Plan {
   // Every row one group, but the cursor's row and the park's, which may be
   // cut in three and in two, or in four when they are one row.
@@ -219,38 +267,56 @@ struct Plan {
   int32_t bytes;
 };
 
+// The two cheapest of a series of offers, the earlier on a tie.
+struct TwoCheapest {
+  int32_t index[2] = {-1, -1};
+  int32_t cost[2] = {0, 0};
+
+  void Offer(int32_t i, int32_t bytes) {
+    if (index[0] < 0 || bytes < cost[0]) {
+      index[1] = index[0];
+      cost[1] = cost[0];
+      index[0] = i;
+      cost[0] = bytes;
+    } else if (index[1] < 0 || bytes < cost[1]) {
+      index[1] = i;
+      cost[1] = bytes;
+    }
+  }
+};
+
 // Orders the groups: the cursor may already stand at the first change of
 // the one that goes first, and the cursor is parked from the end of the one
-// that goes last; all others cost a cursor move each.
+// that goes last; all others cost a cursor move each. So the cheapest order
+// starts with the group cheapest to reach from the cursor and ends with the
+// one cheapest to park from, or, when that is one group of several, with
+// the better of it and the runner-up of the other end.
 void OrderCheapest(Cursor cursor, const ScreenImage& target, Plan* plan) {
   if (plan->count == 0) {
     plan->bytes = ReachBytes(cursor, target.parkRow, target.parkColumn);
     return;
   }
   int32_t base = 0;
+  TwoCheapest leads;
+  TwoCheapest ends;
   for (int32_t i = 0; i < plan->count; ++i) {
     const Group& group = plan->groups[i];
-    base += CursorMoveBytes(group.row, group.first) + group.bytes;
+    const int32_t move = CursorMoveBytes(group.row, group.first);
+    base += move + group.bytes;
+    leads.Offer(i, ReachBytes(cursor, group.row, group.first) - move);
+    ends.Offer(i, ReachBytes({group.row, group.last + 1}, target.parkRow, target.parkColumn));
   }
-  int32_t bestFirst = 0;
-  int32_t bestLast = 0;
-  int32_t best = -1;
-  for (int32_t first = 0; first < plan->count; ++first) {
-    const Group& lead = plan->groups[first];
-    const int32_t saving =
-        ReachBytes(cursor, lead.row, lead.first) - CursorMoveBytes(lead.row, lead.first);
-    for (int32_t last = 0; last < plan->count; ++last) {
-      if (last == first && plan->count > 1) continue;
-      const Group& end = plan->groups[last];
-      const int32_t bytes =
-          base + saving + ReachBytes({end.row, end.last + 1}, target.parkRow, target.parkColumn);
-      if (best < 0 || bytes < best) {
-        best = bytes;
-        bestFirst = first;
-        bestLast = last;
-      }
+  int32_t bestFirst = leads.index[0];
+  int32_t bestLast = ends.index[0];
+  if (plan->count > 1 && bestFirst == bestLast) {
+    if (leads.cost[0] + ends.cost[1] <= leads.cost[1] + ends.cost[0]) {
+      bestLast = ends.index[1];
+    } else {
+      bestFirst = leads.index[1];
     }
   }
+  const int32_t firstCost = leads.index[0] == bestFirst ? leads.cost[0] : leads.cost[1];
+  const int32_t lastCost = ends.index[0] == bestLast ? ends.cost[0] : ends.cost[1];
   // First, the rest in row order, last.
   Group ordered[Plan::kMaxGroups];
   int32_t n = 0;
@@ -260,7 +326,7 @@ void OrderCheapest(Cursor cursor, const ScreenImage& target, Plan* plan) {
   }
   if (bestLast != bestFirst) ordered[n++] = plan->groups[bestLast];
   std::memcpy(plan->groups, ordered, sizeof(Group) * static_cast<size_t>(n));
-  plan->bytes = best;
+  plan->bytes = base + firstCost + lastCost;
 }
 
 // Where to cut the changes in the columns from to to in two, so that the
@@ -274,8 +340,8 @@ int32_t CheapestCut(const DisplayModel& display, const ScreenImage& target, int3
   int32_t cut = 0;
   int32_t cutCost = 0;
   int32_t last = 0;
-  for (int32_t column = from; column <= to; ++column) {
-    if (display.At(row, column) == target.At(row, column)) continue;
+  for (int32_t column = NextChange(display, target, row, from, to); column <= to;
+       column = NextChange(display, target, row, column + 1, to)) {
     if (last != 0) {
       const int32_t gap = column - last - 1;
       const int32_t move = CursorMoveBytes(row, column);
@@ -319,20 +385,16 @@ bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t 
   // changed row but the cursor's.
   int32_t least = 0;
   for (int32_t row = 1; row <= kRows; ++row) {
-    whole[row].first = 0;
-    if (std::memcmp(&display.cells[(row - 1) * kStride], &target.cells[(row - 1) * kStride],
-                    static_cast<size_t>(target.columns)) == 0) {
-      continue;
-    }
-    whole[row] = PlanGroup(display, target, row, 1, target.columns);
+    whole[row] = PlanGroup(display, target, row, 1, target.columns, limit - least);
+    if (whole[row].first == 0) continue;
     least += whole[row].changes + (row == cursor.row ? 0 : CursorMoveBytes(row, 1));
     if (least > limit) return false;
   }
-  // A cut at column 1 leaves the row whole but for the cut between the
-  // cursor and the park.
+  // A cut only in a row with changes; one at column 1 leaves the row whole
+  // but for the cut between the cursor and the park.
   const bool cursorSplits = cursor.row >= 1 && cursor.row <= kRows && cursor.column >= 1 &&
-                            cursor.column <= target.columns;
-  const bool parkSplits = target.parkColumn > 1;
+                            cursor.column <= target.columns && whole[cursor.row].first != 0;
+  const bool parkSplits = target.parkColumn > 1 && whole[target.parkRow].first != 0;
   best->bytes = -1;
   Plan plan;
   for (int32_t splits = 0; splits < 4; ++splits) {
@@ -395,21 +457,21 @@ bool FrameEncoder::UpToDate(const ScreenImage& target) const {
     return false;
   }
   for (int32_t row = 1; row <= kRows; ++row) {
-    if (std::memcmp(&display_.cells[(row - 1) * kStride], &target.cells[(row - 1) * kStride],
-                    static_cast<size_t>(target.columns)) != 0) {
-      return false;
-    }
+    if (NextChange(display_, target, row, 1, target.columns) <= target.columns) return false;
   }
   return true;
 }
 
 int32_t FrameEncoder::PlannedBytes(const ScreenImage& target) const {
   DisplayModel display = display_;
-  PieceWriter piece(&display, target, nullptr, kUnlimited);
-  if (NeedsWholeScreen(display, target)) piece.WholeScreen();
+  int32_t prefix = 0;
+  if (NeedsWholeScreen(display, target)) {
+    prefix = kWidthBytes + kClearBytes;
+    ApplyWholeScreen(&display, target.columns);
+  }
   Plan plan;
   PlanChange(display, target, kUnlimited, &plan);
-  return WritePlan(plan, &piece);
+  return prefix + plan.bytes;
 }
 
 int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t capacity) {

@@ -228,11 +228,34 @@ class Session {
                                            "pieces of this present:\n" + Sent());
   }
 
+  // Whether the change cannot fit in capacity bytes, counted apart from
+  // the encoder: a byte for every cell the model does not hold, and the
+  // width and a clear where it does not know the display.
+  __attribute__((no_sanitize("coverage"))) bool CannotFit(const ScreenImage& target,
+                                                          int32_t capacity) const {
+    const peer_library::DisplayModel& model = encoder_.display();
+    const bool whole = !model.known || model.columns != target.columns;
+    static const std::vector<uint8_t> blank(peer_library::kCells, peer_library::kBlank);
+    const uint8_t* shown = whole ? blank.data() : model.cells;
+    int32_t least = whole ? 9 : 0;
+    for (int32_t row = 1; row <= kRows && least <= capacity; ++row) {
+      const int32_t at = (row - 1) * kStride;
+      const auto columns = static_cast<size_t>(target.columns);
+      if (std::memcmp(shown + at, target.cells + at, columns) == 0) continue;
+      for (int32_t i = at; i < at + target.columns && least <= capacity; ++i) {
+        least += shown[i] != target.cells[i] ? 1 : 0;
+      }
+    }
+    return least > capacity;
+  }
+
   // pieces 0: until the display is up to date.
   void Present(int32_t capacity, int32_t pieces) {
     const ScreenImage target = shadow_.image();
     pieces_.clear();
-    const int32_t planned = encoder_.PlannedBytes(target);
+    // The full plan, where the change may fit in the first piece.
+    const int32_t planned =
+        CannotFit(target, capacity) ? capacity + 1 : encoder_.PlannedBytes(target);
     for (int32_t i = 0; pieces == 0 || i < pieces; ++i) {
       FUZZ_CHECK(i < kPieceLimit, "never up to date");
       uint8_t piece[kLargestPiece];
