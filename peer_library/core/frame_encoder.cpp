@@ -9,6 +9,7 @@ namespace {
 constexpr int32_t kWidthBytes = 5;       // ESC [ ? 3 h or l
 constexpr int32_t kClearBytes = 4;       // ESC [ 2 J
 constexpr int32_t kUnlimited = 1 << 30;  // a capacity no change reaches
+constexpr int32_t kLongestMove = 9;      // ESC [ 24 ; 132 H
 
 int32_t Digits(int32_t value) {
   return value >= 100 ? 3 : value >= 10 ? 2 : 1;
@@ -41,6 +42,20 @@ NextChange(const DisplayModel& display, const ScreenImage& target, int32_t row, 
     column += 8;
   }
   while (column <= to && shown[column - 1] == wanted[column - 1]) ++column;
+  return column;
+}
+
+// The end of the changes from column on: the first column from it to to
+// whose cell the display holds, to + 1 when there is none.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+int32_t
+NextSame(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t column,
+         int32_t to) {
+  const uint8_t* shown = &display.cells[(row - 1) * kStride];
+  const uint8_t* wanted = &target.cells[(row - 1) * kStride];
+  while (column <= to && shown[column - 1] != wanted[column - 1]) ++column;
   return column;
 }
 
@@ -96,9 +111,12 @@ Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t 
       const int32_t move = CursorMoveBytes(row, column);
       group.bytes += gap <= move ? gap : move;
     }
-    group.bytes += 1;
-    group.changes += 1;
-    group.last = column;
+    // The changes that follow it with no gap, a byte each.
+    const int32_t end = NextSame(display, target, row, column + 1, to);
+    group.bytes += end - column;
+    group.changes += end - column;
+    group.last = end - 1;
+    column = end - 1;
   }
   return group;
 }
@@ -111,7 +129,8 @@ int32_t RunEnd(const DisplayModel& display, const ScreenImage& target, int32_t r
   for (int32_t c = NextChange(display, target, row, last + 1, to); c <= to;
        c = NextChange(display, target, row, c + 1, to)) {
     if (c - last - 1 > CursorMoveBytes(row, c)) break;
-    last = c;
+    last = NextSame(display, target, row, c + 1, to) - 1;
+    c = last;
   }
   return last;
 }
@@ -165,7 +184,7 @@ class PieceWriter {
     const int32_t bridge = BridgeLength(CursorOf(*display_), row, column);
     if (bridge >= 0) {
       if (!Room(bridge)) return false;
-      for (int32_t c = display_->cursorColumn; c < column; ++c) Cell(row, c);
+      Cells(row, display_->cursorColumn, bridge);
       return true;
     }
     if (!Room(CursorMoveBytes(row, column))) return false;
@@ -187,24 +206,25 @@ class PieceWriter {
   bool Row(int32_t row, int32_t from, int32_t to, int32_t* stopped) {
     for (int32_t column = NextChange(*display_, target_, row, from, to); column <= to;
          column = NextChange(*display_, target_, row, column + 1, to)) {
-      if (display_->cursorRow == row && display_->cursorColumn == column) {
-        // Most changes follow the one before: no reach, and no run to hold.
-        if (!Room(1)) {
-          if (stopped != nullptr) *stopped = column;
-          return false;
-        }
-        Cell(row, column);
-        continue;
+      const int32_t bridge = BridgeLength(CursorOf(*display_), row, column);
+      const int32_t reach = bridge >= 0 ? bridge : CursorMoveBytes(row, column);
+      bool fits = Room(reach + 1);
+      if (fits && bridge < 0) {
+        const int32_t run = reach + RunLength(row, column, to);
+        fits = Room(run) || run > capacity_;
       }
-      const int32_t reach = ReachBytes(CursorOf(*display_), row, column);
-      const bool moves = BridgeLength(CursorOf(*display_), row, column) < 0;
-      const int32_t run = moves ? reach + RunLength(row, column, to) : reach + 1;
-      if (!Room(reach + 1) || (moves && !Room(run) && run <= capacity_)) {
+      if (!fits) {
         if (stopped != nullptr) *stopped = column;
         return false;
       }
       Reach(row, column);
-      Cell(row, column);
+      // With the changes that follow it with no gap, as many as there is
+      // room for.
+      const int32_t end = NextSame(*display_, target_, row, column + 1, to);
+      const int32_t room = capacity_ - length_;
+      const int32_t count = end - column < room ? end - column : room;
+      Cells(row, column, count);
+      column += count - 1;
     }
     return true;
   }
@@ -235,15 +255,20 @@ class PieceWriter {
 
   // The cells from column, a change, to the last change that follows it
   // with no cursor move between: the run's length in bytes.
+  // Looked for only as far as tells whether it is longer than a piece:
+  // a gap inside a run is shorter than a move.
   int32_t RunLength(int32_t row, int32_t column, int32_t to) const {
-    return RunEnd(*display_, target_, row, column, to) - column + 1;
+    const int32_t far = column + capacity_ + kLongestMove;
+    return RunEnd(*display_, target_, row, column, to < far ? to : far) - column + 1;
   }
 
-  void Cell(int32_t row, int32_t column) {
-    const uint8_t byte = target_.At(row, column);
-    out_[length_++] = byte;
-    display_->cells[(row - 1) * kStride + column - 1] = byte;
-    display_->cursorColumn = column + 1;
+  // Stores count of the target's cells from column on, the cursor there.
+  void Cells(int32_t row, int32_t column, int32_t count) {
+    const int32_t at = (row - 1) * kStride + column - 1;
+    std::memcpy(out_ + length_, &target_.cells[at], static_cast<size_t>(count));
+    std::memcpy(&display_->cells[at], &target_.cells[at], static_cast<size_t>(count));
+    length_ += count;
+    display_->cursorColumn = column + count;
   }
 
   DisplayModel* display_;
@@ -378,13 +403,17 @@ void AddGroups(const DisplayModel& display, const ScreenImage& target, int32_t r
 // where a move costs least, into a part that goes first and one that goes
 // last. False, with no plan, as soon as the change is certain to need more
 // than limit bytes.
-bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t limit, Plan* best) {
+// The rows are looked at from firstRow on, round to the row before it:
+// during a sweep, from the row it carries on in, where the changes left
+// are, so that a piece learns soon that the rest does not fit.
+bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t limit,
+                int32_t firstRow, Plan* best) {
   const Cursor cursor = CursorOf(display);
   Group whole[kRows + 1];
   // At least a byte for each changed cell, and a cursor move into each
   // changed row but the cursor's.
   int32_t least = 0;
-  for (int32_t row = 1; row <= kRows; ++row) {
+  for (int32_t n = 0, row = firstRow; n < kRows; ++n, row = row == kRows ? 1 : row + 1) {
     whole[row] = PlanGroup(display, target, row, 1, target.columns, limit - least);
     if (whole[row].first == 0) continue;
     least += whole[row].changes + (row == cursor.row ? 0 : CursorMoveBytes(row, 1));
@@ -456,7 +485,8 @@ bool FrameEncoder::UpToDate(const ScreenImage& target) const {
   if (display_.cursorRow != target.parkRow || display_.cursorColumn != target.parkColumn) {
     return false;
   }
-  for (int32_t row = 1; row <= kRows; ++row) {
+  // From the row a sweep carries on in, where a change is likeliest.
+  for (int32_t n = 0, row = sweepRow_; n < kRows; ++n, row = row == kRows ? 1 : row + 1) {
     if (NextChange(display_, target, row, 1, target.columns) <= target.columns) return false;
   }
   return true;
@@ -470,7 +500,7 @@ int32_t FrameEncoder::PlannedBytes(const ScreenImage& target) const {
     ApplyWholeScreen(&display, target.columns);
   }
   Plan plan;
-  PlanChange(display, target, kUnlimited, &plan);
+  PlanChange(display, target, kUnlimited, 1, &plan);
   return prefix + plan.bytes;
 }
 
@@ -480,7 +510,8 @@ int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t
   if (NeedsWholeScreen(display_, target)) piece.WholeScreen();
 
   Plan plan;
-  if (PlanChange(display_, target, capacity - piece.length(), &plan) && piece.Room(plan.bytes)) {
+  if (PlanChange(display_, target, capacity - piece.length(), sweepRow_, &plan) &&
+      piece.Room(plan.bytes)) {
     return WritePlan(plan, &piece);
   }
 

@@ -256,26 +256,27 @@ class Session {
     // The full plan, where the change may fit in the first piece.
     const int32_t planned =
         CannotFit(target, capacity) ? capacity + 1 : encoder_.PlannedBytes(target);
+    bool shown = false;  // the display checked since the encoder was up to date
     for (int32_t i = 0; pieces == 0 || i < pieces; ++i) {
       FUZZ_CHECK(i < kPieceLimit, "never up to date");
-      uint8_t piece[kLargestPiece];
-      const int32_t length = encoder_.NextPiece(target, piece, capacity);
+      const int32_t length = encoder_.NextPiece(target, piece_, capacity);
       FUZZ_CHECK(length >= 0 && length <= capacity, "a piece over its capacity");
       if (length == 0) {
         FUZZ_CHECK(encoder_.UpToDate(target), "an empty piece, not up to date");
-        CheckShown(target);
+        if (!shown) CheckShown(target);
         break;
       }
-      pieces_.emplace_back(reinterpret_cast<const char*>(piece), static_cast<size_t>(length));
+      pieces_.emplace_back(reinterpret_cast<const char*>(piece_), static_cast<size_t>(length));
       if (i == 0 && planned <= capacity) {
         FUZZ_CHECK(length == planned, "the one piece is not the planned bytes\n" + Sent());
         FUZZ_CHECK(encoder_.UpToDate(target), "a change that fits took more than a piece");
       }
-      display_.Feed(piece, static_cast<size_t>(length));
+      display_.Feed(piece_, static_cast<size_t>(length));
       FUZZ_CHECK(display_.faultCount() == 0, display_.FaultText() + "pieces:\n" + Sent());
       FUZZ_CHECK(!display_.sequenceOpen(), "a piece cut a sequence\n" + Sent());
       CheckModel(false);
-      if (encoder_.UpToDate(target)) CheckShown(target);
+      shown = encoder_.UpToDate(target);
+      if (shown) CheckShown(target);
     }
     CheckModel(true);
   }
@@ -284,6 +285,7 @@ class Session {
   FrameEncoder encoder_;
   ReplayedDisplay display_;
   std::vector<std::string> pieces_;  // of the present going on, for messages
+  uint8_t piece_[kLargestPiece];
 };
 
 bool SameKey(const KeyEvent& a, const KeyEvent& b) {
