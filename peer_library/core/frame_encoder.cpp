@@ -409,7 +409,7 @@ void AddGroups(const DisplayModel& display, const ScreenImage& target, int32_t r
 bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t limit,
                 int32_t firstRow, Plan* best) {
   const Cursor cursor = CursorOf(display);
-  Group whole[kRows + 1];
+  Group whole[kRows + 1] = {};
   // At least a byte for each changed cell, and a cursor move into each
   // changed row but the cursor's.
   int32_t least = 0;

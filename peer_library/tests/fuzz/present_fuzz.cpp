@@ -285,7 +285,7 @@ class Session {
   FrameEncoder encoder_;
   ReplayedDisplay display_;
   std::vector<std::string> pieces_;  // of the present going on, for messages
-  uint8_t piece_[kLargestPiece];
+  uint8_t piece_[kLargestPiece] = {};
 };
 
 bool SameKey(const KeyEvent& a, const KeyEvent& b) {
@@ -307,6 +307,7 @@ void ReadKeys(const uint8_t* data, size_t size) {
   const int32_t longest = kLongestCall[size > 0 ? data[0] % 5 : 0];
   uint32_t random = size > 1 ? data[1] : 0;
   std::vector<KeyEvent> cut;
+  cut.reserve(static_cast<size_t>(count));
   KeyReader cutReader;
   KeyEvent keys[KeyReader::OutputRoom(17)];
   for (int32_t at = 0; at < length;) {
@@ -323,6 +324,7 @@ void ReadKeys(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(static_cast<int32_t>(cut.size()) == count, "a cut changed the number of keys");
   std::string bytes;
+  bytes.reserve(size);
   for (int32_t i = 0; i < count; ++i) {
     FUZZ_CHECK(SameKey(whole[i], cut[i]), "a cut changed key " + std::to_string(i));
     bytes.append(reinterpret_cast<const char*>(whole[i].bytes),
