@@ -20,20 +20,21 @@ bool NeedsWholeScreen(const DisplayModel& display, const ScreenImage& target) {
   return !display.known || display.columns != target.columns;
 }
 
-// The first column from column to to whose cell the display does not yet
-// hold; to + 1 when there is none. Eight cells at a time where they match,
-// since most of a row seldom changes and every present and piece looks.
-// Left out of a fuzzer's coverage: where the cells differ is the script's
-// doing, nothing to steer by, and traced it took most of each run.
+// The first column from column to to whose cell the display holds, when
+// held, or does not yet hold, when not; to + 1 when there is none. Looking
+// for a change, eight cells at a time where they match, since most of a
+// row seldom changes and every present and piece looks. Left out of a
+// fuzzer's coverage: where the cells differ is the script's doing, nothing
+// to steer by, and traced it took most of each run.
 #if defined(__clang__)
 __attribute__((no_sanitize("coverage")))
 #endif
 int32_t
-NextChange(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t column,
-           int32_t to) {
+NextWhere(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t column,
+          int32_t to, bool held) {
   const uint8_t* shown = &display.cells[(row - 1) * kStride];
   const uint8_t* wanted = &target.cells[(row - 1) * kStride];
-  while (column + 7 <= to) {
+  while (!held && column + 7 <= to) {
     uint64_t a = 0;
     uint64_t b = 0;
     std::memcpy(&a, shown + column - 1, sizeof a);
@@ -41,22 +42,20 @@ NextChange(const DisplayModel& display, const ScreenImage& target, int32_t row, 
     if (a != b) break;
     column += 8;
   }
-  while (column <= to && shown[column - 1] == wanted[column - 1]) ++column;
+  while (column <= to && (shown[column - 1] == wanted[column - 1]) != held) ++column;
   return column;
 }
 
-// The end of the changes from column on: the first column from it to to
-// whose cell the display holds, to + 1 when there is none.
-#if defined(__clang__)
-__attribute__((no_sanitize("coverage")))
-#endif
-int32_t
-NextSame(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t column,
-         int32_t to) {
-  const uint8_t* shown = &display.cells[(row - 1) * kStride];
-  const uint8_t* wanted = &target.cells[(row - 1) * kStride];
-  while (column <= to && shown[column - 1] != wanted[column - 1]) ++column;
-  return column;
+// The next change from column on.
+int32_t NextChange(const DisplayModel& display, const ScreenImage& target, int32_t row,
+                   int32_t column, int32_t to) {
+  return NextWhere(display, target, row, column, to, false);
+}
+
+// The end of the changes from column on.
+int32_t NextSame(const DisplayModel& display, const ScreenImage& target, int32_t row,
+                 int32_t column, int32_t to) {
+  return NextWhere(display, target, row, column, to, true);
 }
 
 // Where the display's cursor stands; row 0 while it is not known.
