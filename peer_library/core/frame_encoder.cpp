@@ -253,9 +253,9 @@ class PieceWriter {
   }
 
   // The cells from column, a change, to the last change that follows it
-  // with no cursor move between: the run's length in bytes.
-  // Looked for only as far as tells whether it is longer than a piece:
-  // a gap inside a run is shorter than a move.
+  // with no cursor move between: the run's length in bytes. Its end is
+  // looked for only as far as tells whether a piece could hold it, since a
+  // gap inside a run is no longer than a move.
   int32_t RunLength(int32_t row, int32_t column, int32_t to) const {
     const int32_t far = column + capacity_ + kLongestMove;
     return RunEnd(*display_, target_, row, column, to < far ? to : far) - column + 1;
@@ -401,10 +401,9 @@ void AddGroups(const DisplayModel& display, const ScreenImage& target, int32_t r
 // would have to go both first and last: it is cut once more, at the gap
 // where a move costs least, into a part that goes first and one that goes
 // last. False, with no plan, as soon as the change is certain to need more
-// than limit bytes.
-// The rows are looked at from firstRow on, round to the row before it:
-// during a sweep, from the row it carries on in, where the changes left
-// are, so that a piece learns soon that the rest does not fit.
+// than limit bytes; the rows are looked at from firstRow on, round to the
+// row before it, so that a sweep, looking from the row it carries on in,
+// learns that soon.
 bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t limit,
                 int32_t firstRow, Plan* best) {
   const Cursor cursor = CursorOf(display);
