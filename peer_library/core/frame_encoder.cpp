@@ -6,26 +6,56 @@ namespace peer_library {
 
 namespace {
 
-constexpr int32_t kWidthBytes = 5;  // ESC [ ? 3 h or l
-constexpr int32_t kClearBytes = 4;  // ESC [ 2 J
+constexpr int32_t kWidthBytes = 5;       // ESC [ ? 3 h or l
+constexpr int32_t kClearBytes = 4;       // ESC [ 2 J
+constexpr int32_t kUnlimited = 1 << 30;  // a capacity no change reaches
+constexpr int32_t kLongestMove = 9;      // ESC [ 24 ; 132 H
 
 int32_t Digits(int32_t value) {
   return value >= 100 ? 3 : value >= 10 ? 2 : 1;
 }
 
-// A row or column (1 to 132) in decimal; returns the end. By hand: the
-// C library's snprintf would bring mingw's C++ overload of it, a global
-// name, into the library.
-char* PutNumber(char* out, int32_t value) {
-  const int32_t digits = Digits(value);
-  for (int32_t i = digits - 1; i >= 0; --i, value /= 10)
-    out[i] = static_cast<char>('0' + value % 10);
-  return out + digits;
-}
-
 // Whether the display needs its width and a clear before any cell.
 bool NeedsWholeScreen(const DisplayModel& display, const ScreenImage& target) {
   return !display.known || display.columns != target.columns;
+}
+
+// The first column from column to to whose cell the display holds, when
+// held, or does not yet hold, when not; to + 1 when there is none. Looking
+// for a change, eight cells at a time where they match, since most of a
+// row seldom changes and every present and piece looks. Left out of a
+// fuzzer's coverage: where the cells differ is the script's doing, nothing
+// to steer by, and traced it took most of each run.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+int32_t
+NextWhere(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t column,
+          int32_t to, bool held) {
+  const uint8_t* shown = &display.cells[(row - 1) * kStride];
+  const uint8_t* wanted = &target.cells[(row - 1) * kStride];
+  while (!held && column + 7 <= to) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, shown + column - 1, sizeof a);
+    std::memcpy(&b, wanted + column - 1, sizeof b);
+    if (a != b) break;
+    column += 8;
+  }
+  while (column <= to && (shown[column - 1] == wanted[column - 1]) != held) ++column;
+  return column;
+}
+
+// The next change from column on.
+int32_t NextChange(const DisplayModel& display, const ScreenImage& target, int32_t row,
+                   int32_t column, int32_t to) {
+  return NextWhere(display, target, row, column, to, false);
+}
+
+// The end of the changes from column on.
+int32_t NextSame(const DisplayModel& display, const ScreenImage& target, int32_t row,
+                 int32_t column, int32_t to) {
+  return NextWhere(display, target, row, column, to, true);
 }
 
 // Where the display's cursor stands; row 0 while it is not known.
@@ -62,14 +92,17 @@ struct Group {
   int32_t to;
   int32_t first;  // its first and last change; 0 when it has none
   int32_t last;
+  int32_t changes;
   int32_t bytes;  // the cells and the gaps, without reaching the first change
 };
 
+// A group stops early, unfinished, once it holds more than most changes.
 Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t from,
-                int32_t to) {
-  Group group = {row, from, to, 0, 0, 0};
-  for (int32_t column = from; column <= to; ++column) {
-    if (display.At(row, column) == target.At(row, column)) continue;
+                int32_t to, int32_t most = kCells) {
+  Group group = {row, from, to, 0, 0, 0, 0};
+  for (int32_t column = NextChange(display, target, row, from, to);
+       column <= to && group.changes <= most;
+       column = NextChange(display, target, row, column + 1, to)) {
     if (group.first == 0) {
       group.first = column;
     } else {
@@ -77,8 +110,12 @@ Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t 
       const int32_t move = CursorMoveBytes(row, column);
       group.bytes += gap <= move ? gap : move;
     }
-    group.bytes += 1;
-    group.last = column;
+    // The changes that follow it with no gap, a byte each.
+    const int32_t end = NextSame(display, target, row, column + 1, to);
+    group.bytes += end - column;
+    group.changes += end - column;
+    group.last = end - 1;
+    column = end - 1;
   }
   return group;
 }
@@ -88,10 +125,11 @@ Group PlanGroup(const DisplayModel& display, const ScreenImage& target, int32_t 
 // between.
 int32_t RunEnd(const DisplayModel& display, const ScreenImage& target, int32_t row, int32_t last,
                int32_t to) {
-  for (int32_t c = last + 1; c <= to; ++c) {
-    if (display.At(row, c) == target.At(row, c)) continue;
+  for (int32_t c = NextChange(display, target, row, last + 1, to); c <= to;
+       c = NextChange(display, target, row, c + 1, to)) {
     if (c - last - 1 > CursorMoveBytes(row, c)) break;
-    last = c;
+    last = NextSame(display, target, row, c + 1, to) - 1;
+    c = last;
   }
   return last;
 }
@@ -103,8 +141,9 @@ int32_t ResumeColumn(const DisplayModel& display, const ScreenImage& target, int
                      int32_t column, int32_t capacity) {
   int32_t runStart = 0;
   int32_t last = 0;
-  for (int32_t c = 1; c <= target.columns && c <= column; ++c) {
-    if (display.At(row, c) == target.At(row, c)) continue;
+  const int32_t to = column < target.columns ? column : target.columns;
+  for (int32_t c = NextChange(display, target, row, 1, to); c <= to;
+       c = NextChange(display, target, row, c + 1, to)) {
     if (runStart == 0 || c - last - 1 > CursorMoveBytes(row, c)) runStart = c;
     last = c;
   }
@@ -144,16 +183,15 @@ class PieceWriter {
     const int32_t bridge = BridgeLength(CursorOf(*display_), row, column);
     if (bridge >= 0) {
       if (!Room(bridge)) return false;
-      for (int32_t c = display_->cursorColumn; c < column; ++c) Cell(row, c);
+      Cells(row, display_->cursorColumn, bridge);
       return true;
     }
     if (!Room(CursorMoveBytes(row, column))) return false;
-    char move[16] = {'\033', '['};
-    char* end = PutNumber(move + 2, row);
-    *end++ = ';';
-    end = PutNumber(end, column);
-    *end++ = 'H';
-    Append(move, static_cast<int32_t>(end - move));
+    Append("\033[", 2);
+    Number(row);
+    Append(";", 1);
+    Number(column);
+    Append("H", 1);
     display_->cursorRow = row;
     display_->cursorColumn = column;
     return true;
@@ -165,17 +203,27 @@ class PieceWriter {
   // hold, goes out whole or waits for the next piece: a number or a word is
   // never shown half of one frame and half of the next.
   bool Row(int32_t row, int32_t from, int32_t to, int32_t* stopped) {
-    for (int32_t column = from; column <= to; ++column) {
-      if (display_->At(row, column) == target_.At(row, column)) continue;
-      const int32_t reach = ReachBytes(CursorOf(*display_), row, column);
-      const bool moves = BridgeLength(CursorOf(*display_), row, column) < 0;
-      const int32_t run = moves ? reach + RunLength(row, column, to) : reach + 1;
-      if (!Room(reach + 1) || (moves && !Room(run) && run <= capacity_)) {
+    for (int32_t column = NextChange(*display_, target_, row, from, to); column <= to;
+         column = NextChange(*display_, target_, row, column + 1, to)) {
+      const int32_t bridge = BridgeLength(CursorOf(*display_), row, column);
+      const int32_t reach = bridge >= 0 ? bridge : CursorMoveBytes(row, column);
+      bool fits = Room(reach + 1);
+      if (fits && bridge < 0) {
+        const int32_t run = reach + RunLength(row, column, to);
+        fits = Room(run) || run > capacity_;
+      }
+      if (!fits) {
         if (stopped != nullptr) *stopped = column;
         return false;
       }
       Reach(row, column);
-      Cell(row, column);
+      // With the changes that follow it with no gap, as many as there is
+      // room for.
+      const int32_t end = NextSame(*display_, target_, row, column + 1, to);
+      const int32_t room = capacity_ - length_;
+      const int32_t count = end - column < room ? end - column : room;
+      Cells(row, column, count);
+      column += count - 1;
     }
     return true;
   }
@@ -193,17 +241,34 @@ class PieceWriter {
     length_ += length;
   }
 
-  // The cells from column, a change, to the last change that follows it
-  // with no cursor move between: the run's length in bytes.
-  int32_t RunLength(int32_t row, int32_t column, int32_t to) const {
-    return RunEnd(*display_, target_, row, column, to) - column + 1;
+  // A row or column: one to three digits. By hand: snprintf would bring
+  // mingw's C++ overload of it, a global name, into the library.
+  void Number(int32_t value) {
+    uint8_t digits[3];
+    int32_t count = 0;
+    do {
+      digits[count++] = static_cast<uint8_t>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0) out_[length_++] = digits[--count];
   }
 
-  void Cell(int32_t row, int32_t column) {
-    const uint8_t byte = target_.At(row, column);
-    out_[length_++] = byte;
-    display_->cells[(row - 1) * kStride + column - 1] = byte;
-    display_->cursorColumn = column + 1;
+  // The cells from column, a change, to the last change that follows it
+  // with no cursor move between: the run's length in bytes. Its end is
+  // looked for only as far as tells whether a piece could hold it, since a
+  // gap inside a run is no longer than a move.
+  int32_t RunLength(int32_t row, int32_t column, int32_t to) const {
+    const int32_t far = column + capacity_ + kLongestMove;
+    return RunEnd(*display_, target_, row, column, to < far ? to : far) - column + 1;
+  }
+
+  // Stores count of the target's cells from column on, the cursor there.
+  void Cells(int32_t row, int32_t column, int32_t count) {
+    const int32_t at = (row - 1) * kStride + column - 1;
+    std::memcpy(out_ + length_, &target_.cells[at], static_cast<size_t>(count));
+    std::memcpy(&display_->cells[at], &target_.cells[at], static_cast<size_t>(count));
+    length_ += count;
+    display_->cursorColumn = column + count;
   }
 
   DisplayModel* display_;
@@ -214,46 +279,69 @@ class PieceWriter {
 };
 
 // The whole change as groups in the order they go out, and its bytes,
-// parking included.
+// parking included, counted as if every group but the first began with a
+// cursor move: a group that could instead be reached by rewriting a few
+// cells would belong with the one before it, where a plan that does not
+// cut them costs less.
 struct Plan {
-  static constexpr int32_t kMaxGroups = kRows + 2;
+  // Every row one group, but the cursor's row and the park's, which may be
+  // cut in three and in two, or in four when they are one row.
+  static constexpr int32_t kMaxGroups = kRows + 3;
   Group groups[kMaxGroups];
   int32_t count;
   int32_t bytes;
 };
 
+// The two cheapest of a series of offers, the earlier on a tie.
+struct TwoCheapest {
+  int32_t index[2] = {-1, -1};
+  int32_t cost[2] = {0, 0};
+
+  void Offer(int32_t i, int32_t bytes) {
+    if (index[0] < 0 || bytes < cost[0]) {
+      index[1] = index[0];
+      cost[1] = cost[0];
+      index[0] = i;
+      cost[0] = bytes;
+    } else if (index[1] < 0 || bytes < cost[1]) {
+      index[1] = i;
+      cost[1] = bytes;
+    }
+  }
+};
+
 // Orders the groups: the cursor may already stand at the first change of
 // the one that goes first, and the cursor is parked from the end of the one
-// that goes last; all others cost a cursor move each.
+// that goes last; all others cost a cursor move each. So the cheapest order
+// starts with the group cheapest to reach from the cursor and ends with the
+// one cheapest to park from, or, when that is one group of several, with
+// the better of it and the runner-up of the other end.
 void OrderCheapest(Cursor cursor, const ScreenImage& target, Plan* plan) {
   if (plan->count == 0) {
     plan->bytes = ReachBytes(cursor, target.parkRow, target.parkColumn);
     return;
   }
   int32_t base = 0;
+  TwoCheapest leads;
+  TwoCheapest ends;
   for (int32_t i = 0; i < plan->count; ++i) {
     const Group& group = plan->groups[i];
-    base += CursorMoveBytes(group.row, group.first) + group.bytes;
+    const int32_t move = CursorMoveBytes(group.row, group.first);
+    base += move + group.bytes;
+    leads.Offer(i, ReachBytes(cursor, group.row, group.first) - move);
+    ends.Offer(i, ReachBytes({group.row, group.last + 1}, target.parkRow, target.parkColumn));
   }
-  int32_t bestFirst = 0;
-  int32_t bestLast = 0;
-  int32_t best = -1;
-  for (int32_t first = 0; first < plan->count; ++first) {
-    const Group& lead = plan->groups[first];
-    const int32_t saving =
-        ReachBytes(cursor, lead.row, lead.first) - CursorMoveBytes(lead.row, lead.first);
-    for (int32_t last = 0; last < plan->count; ++last) {
-      if (last == first && plan->count > 1) continue;
-      const Group& end = plan->groups[last];
-      const int32_t bytes =
-          base + saving + ReachBytes({end.row, end.last + 1}, target.parkRow, target.parkColumn);
-      if (best < 0 || bytes < best) {
-        best = bytes;
-        bestFirst = first;
-        bestLast = last;
-      }
+  int32_t bestFirst = leads.index[0];
+  int32_t bestLast = ends.index[0];
+  if (plan->count > 1 && bestFirst == bestLast) {
+    if (leads.cost[0] + ends.cost[1] <= leads.cost[1] + ends.cost[0]) {
+      bestLast = ends.index[1];
+    } else {
+      bestFirst = leads.index[1];
     }
   }
+  const int32_t firstCost = leads.index[0] == bestFirst ? leads.cost[0] : leads.cost[1];
+  const int32_t lastCost = ends.index[0] == bestLast ? ends.cost[0] : ends.cost[1];
   // First, the rest in row order, last.
   Group ordered[Plan::kMaxGroups];
   int32_t n = 0;
@@ -263,23 +351,78 @@ void OrderCheapest(Cursor cursor, const ScreenImage& target, Plan* plan) {
   }
   if (bestLast != bestFirst) ordered[n++] = plan->groups[bestLast];
   std::memcpy(plan->groups, ordered, sizeof(Group) * static_cast<size_t>(n));
-  plan->bytes = best;
+  plan->bytes = base + firstCost + lastCost;
+}
+
+// Where to cut the changes in the columns from to to in two, so that the
+// part before the cut can go first, from the cursor, and the part after it
+// last, ending on the park, with other groups between them: at the gap
+// that costs least more as a cursor move than it would inside one group.
+// Returns the first change after the cut; 0 when there are fewer than two
+// changes.
+int32_t CheapestCut(const DisplayModel& display, const ScreenImage& target, int32_t row,
+                    int32_t from, int32_t to) {
+  int32_t cut = 0;
+  int32_t cutCost = 0;
+  int32_t last = 0;
+  for (int32_t column = NextChange(display, target, row, from, to); column <= to;
+       column = NextChange(display, target, row, column + 1, to)) {
+    if (last != 0) {
+      const int32_t gap = column - last - 1;
+      const int32_t move = CursorMoveBytes(row, column);
+      const int32_t cost = gap >= move ? 0 : move - gap;
+      if (cut == 0 || cost < cutCost) {
+        cut = column;
+        cutCost = cost;
+      }
+      if (cost == 0) break;
+    }
+    last = column;
+  }
+  return cut;
+}
+
+// Adds row's groups, cut where the groups begin (starts, left to right, the
+// first 1), leaving out those with no change.
+void AddGroups(const DisplayModel& display, const ScreenImage& target, int32_t row,
+               const int32_t* starts, int32_t count, Plan* plan) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t to = i + 1 < count ? starts[i + 1] - 1 : target.columns;
+    const Group group = PlanGroup(display, target, row, starts[i], to);
+    if (group.first != 0) plan->groups[plan->count++] = group;
+  }
 }
 
 // The cheapest plan for the whole change. Each changed row is one group,
-// except that the cursor's row may be split where the cursor stands (the
+// except that the cursor's row may be cut where the cursor stands (the
 // part from it on can go first, with no move) and the park's row where the
 // cursor is to be parked (the part before it can go last, ending there);
-// each split is tried, and kept where it saves bytes.
-void PlanChange(const DisplayModel& display, const ScreenImage& target, Plan* best) {
+// each cut is tried, and kept where it saves bytes. When the cursor stands
+// left of the park in one row, both cuts leave one part between them that
+// would have to go both first and last: it is cut once more, at the gap
+// where a move costs least, into a part that goes first and one that goes
+// last. False, with no plan, as soon as the change is certain to need more
+// than limit bytes; the rows are looked at from firstRow on, round to the
+// row before it, so that a sweep, looking from the row it carries on in,
+// learns that soon.
+bool PlanChange(const DisplayModel& display, const ScreenImage& target, int32_t limit,
+                int32_t firstRow, Plan* best) {
   const Cursor cursor = CursorOf(display);
-  Group whole[kRows + 1];
-  for (int32_t row = 1; row <= kRows; ++row) {
-    whole[row] = PlanGroup(display, target, row, 1, target.columns);
+  Group whole[kRows + 1] = {};
+  // At least a byte for each changed cell, and a cursor move into each
+  // changed row but the cursor's.
+  int32_t least = 0;
+  for (int32_t n = 0, row = firstRow; n < kRows; ++n, row = row == kRows ? 1 : row + 1) {
+    whole[row] = PlanGroup(display, target, row, 1, target.columns, limit - least);
+    if (whole[row].first == 0) continue;
+    least += whole[row].changes + (row == cursor.row ? 0 : CursorMoveBytes(row, 1));
+    if (least > limit) return false;
   }
-  const bool cursorSplits = cursor.row >= 1 && cursor.row <= kRows && cursor.column > 1 &&
-                            cursor.column <= target.columns;
-  const bool parkSplits = target.parkColumn > 1;
+  // A cut only in a row with changes; one at column 1 leaves the row whole
+  // but for the cut between the cursor and the park.
+  const bool cursorSplits = cursor.row >= 1 && cursor.row <= kRows && cursor.column >= 1 &&
+                            cursor.column <= target.columns && whole[cursor.row].first != 0;
+  const bool parkSplits = target.parkColumn > 1 && whole[target.parkRow].first != 0;
   best->bytes = -1;
   Plan plan;
   for (int32_t splits = 0; splits < 4; ++splits) {
@@ -287,31 +430,41 @@ void PlanChange(const DisplayModel& display, const ScreenImage& target, Plan* be
     plan.count = 0;
     for (int32_t row = 1; row <= kRows; ++row) {
       if (whole[row].first == 0) continue;
-      // The columns where this row's groups begin, left to right.
-      int32_t starts[3] = {1, 0, 0};
-      int32_t count = 1;
       const int32_t cut = (splits & 1) != 0 && row == cursor.row ? cursor.column : 0;
       const int32_t parkCut = (splits & 2) != 0 && row == target.parkRow ? target.parkColumn : 0;
-      if (cut != 0 && parkCut != 0 && parkCut < cut) {
-        starts[count++] = parkCut;
-        starts[count++] = cut;
-      } else {
-        if (cut != 0) starts[count++] = cut;
-        if (parkCut != 0 && parkCut != cut) starts[count++] = parkCut;
-      }
-      if (count == 1) {
+      if (cut == 0 && parkCut == 0) {
         plan.groups[plan.count++] = whole[row];
         continue;
       }
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t to = i + 1 < count ? starts[i + 1] - 1 : target.columns;
-        const Group group = PlanGroup(display, target, row, starts[i], to);
-        if (group.first != 0) plan.groups[plan.count++] = group;
+      // The columns where this row's groups begin, left to right.
+      int32_t starts[4] = {1, 0, 0, 0};
+      int32_t count = 1;
+      auto begin = [&](int32_t column) {
+        if (column > starts[count - 1]) starts[count++] = column;
+      };
+      if (parkCut != 0 && (cut == 0 || parkCut < cut)) begin(parkCut);
+      if (cut != 0) begin(cut);
+      if (cut != 0 && parkCut > cut) {
+        const int32_t middle = CheapestCut(display, target, row, cut, parkCut - 1);
+        if (middle != 0) begin(middle);
+        begin(parkCut);
       }
+      AddGroups(display, target, row, starts, count, &plan);
     }
     OrderCheapest(cursor, target, &plan);
     if (best->bytes < 0 || plan.bytes < best->bytes) *best = plan;
   }
+  return true;
+}
+
+// Writes the planned groups and parks the cursor.
+int32_t WritePlan(const Plan& plan, PieceWriter* piece) {
+  for (int32_t i = 0; i < plan.count; ++i) {
+    const Group& group = plan.groups[i];
+    piece->Row(group.row, group.from, group.to, nullptr);
+  }
+  piece->Park();
+  return piece->length();
 }
 
 }  // namespace
@@ -331,11 +484,9 @@ bool FrameEncoder::UpToDate(const ScreenImage& target) const {
   if (display_.cursorRow != target.parkRow || display_.cursorColumn != target.parkColumn) {
     return false;
   }
-  for (int32_t row = 1; row <= kRows; ++row) {
-    if (std::memcmp(&display_.cells[(row - 1) * kStride], &target.cells[(row - 1) * kStride],
-                    static_cast<size_t>(target.columns)) != 0) {
-      return false;
-    }
+  // From the row a sweep carries on in, where a change is likeliest.
+  for (int32_t n = 0, row = sweepRow_; n < kRows; ++n, row = row == kRows ? 1 : row + 1) {
+    if (NextChange(display_, target, row, 1, target.columns) <= target.columns) return false;
   }
   return true;
 }
@@ -348,7 +499,7 @@ int32_t FrameEncoder::PlannedBytes(const ScreenImage& target) const {
     ApplyWholeScreen(&display, target.columns);
   }
   Plan plan;
-  PlanChange(display, target, &plan);
+  PlanChange(display, target, kUnlimited, 1, &plan);
   return prefix + plan.bytes;
 }
 
@@ -358,14 +509,9 @@ int32_t FrameEncoder::NextPiece(const ScreenImage& target, uint8_t* out, int32_t
   if (NeedsWholeScreen(display_, target)) piece.WholeScreen();
 
   Plan plan;
-  PlanChange(display_, target, &plan);
-  if (piece.Room(plan.bytes)) {
-    for (int32_t i = 0; i < plan.count; ++i) {
-      const Group& group = plan.groups[i];
-      piece.Row(group.row, group.from, group.to, nullptr);
-    }
-    piece.Park();
-    return piece.length();
+  if (PlanChange(display_, target, capacity - piece.length(), sweepRow_, &plan) &&
+      piece.Room(plan.bytes)) {
+    return WritePlan(plan, &piece);
   }
 
   // Too much for one piece: sweep on from the cell where the last piece

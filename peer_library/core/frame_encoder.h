@@ -11,9 +11,12 @@
 // Where the cursor already stands, and where it is parked afterwards, can
 // save a move each: the encoder picks the cheapest order, and splits the
 // cursor's row where the cursor stands and the park's row where it is
-// parked when that is cheaper, when the whole change fits in one piece. A
-// larger change goes out as a sweep over the rows that carries on, piece
-// after piece, from the cell where the last piece stopped.
+// parked when that is cheaper (and, when the cursor stands left of the
+// park in one row, the part between them once more, so that its start can
+// go first and its end last), when the whole change fits in one piece: the
+// least bytes that make the change. A larger change goes out as a sweep
+// over the rows that carries on, piece after piece, from the cell where
+// the last piece stopped.
 #include <cstdint>
 
 #include "screen_image.h"

@@ -228,31 +228,55 @@ class Session {
                                            "pieces of this present:\n" + Sent());
   }
 
+  // Whether the change cannot fit in capacity bytes, counted apart from
+  // the encoder: a byte for every cell the model does not hold, and the
+  // width and a clear where it does not know the display.
+  __attribute__((no_sanitize("coverage"))) bool CannotFit(const ScreenImage& target,
+                                                          int32_t capacity) const {
+    const peer_library::DisplayModel& model = encoder_.display();
+    const bool whole = !model.known || model.columns != target.columns;
+    static const std::vector<uint8_t> blank(peer_library::kCells, peer_library::kBlank);
+    const uint8_t* shown = whole ? blank.data() : model.cells;
+    int32_t least = whole ? 9 : 0;
+    for (int32_t row = 1; row <= kRows && least <= capacity; ++row) {
+      const int32_t at = (row - 1) * kStride;
+      const auto columns = static_cast<size_t>(target.columns);
+      if (std::memcmp(shown + at, target.cells + at, columns) == 0) continue;
+      for (int32_t i = at; i < at + target.columns && least <= capacity; ++i) {
+        least += shown[i] != target.cells[i] ? 1 : 0;
+      }
+    }
+    return least > capacity;
+  }
+
   // pieces 0: until the display is up to date.
   void Present(int32_t capacity, int32_t pieces) {
     const ScreenImage target = shadow_.image();
     pieces_.clear();
-    const int32_t planned = encoder_.PlannedBytes(target);
+    // The full plan, where the change may fit in the first piece.
+    const int32_t planned =
+        CannotFit(target, capacity) ? capacity + 1 : encoder_.PlannedBytes(target);
+    bool shown = false;  // the display checked since the encoder was up to date
     for (int32_t i = 0; pieces == 0 || i < pieces; ++i) {
       FUZZ_CHECK(i < kPieceLimit, "never up to date");
-      uint8_t piece[kLargestPiece];
-      const int32_t length = encoder_.NextPiece(target, piece, capacity);
+      const int32_t length = encoder_.NextPiece(target, piece_, capacity);
       FUZZ_CHECK(length >= 0 && length <= capacity, "a piece over its capacity");
       if (length == 0) {
         FUZZ_CHECK(encoder_.UpToDate(target), "an empty piece, not up to date");
-        CheckShown(target);
+        if (!shown) CheckShown(target);
         break;
       }
-      pieces_.emplace_back(reinterpret_cast<const char*>(piece), static_cast<size_t>(length));
+      pieces_.emplace_back(reinterpret_cast<const char*>(piece_), static_cast<size_t>(length));
       if (i == 0 && planned <= capacity) {
         FUZZ_CHECK(length == planned, "the one piece is not the planned bytes\n" + Sent());
         FUZZ_CHECK(encoder_.UpToDate(target), "a change that fits took more than a piece");
       }
-      display_.Feed(piece, static_cast<size_t>(length));
+      display_.Feed(piece_, static_cast<size_t>(length));
       FUZZ_CHECK(display_.faultCount() == 0, display_.FaultText() + "pieces:\n" + Sent());
       FUZZ_CHECK(!display_.sequenceOpen(), "a piece cut a sequence\n" + Sent());
       CheckModel(false);
-      if (encoder_.UpToDate(target)) CheckShown(target);
+      shown = encoder_.UpToDate(target);
+      if (shown) CheckShown(target);
     }
     CheckModel(true);
   }
@@ -261,6 +285,7 @@ class Session {
   FrameEncoder encoder_;
   ReplayedDisplay display_;
   std::vector<std::string> pieces_;  // of the present going on, for messages
+  uint8_t piece_[kLargestPiece] = {};
 };
 
 bool SameKey(const KeyEvent& a, const KeyEvent& b) {
@@ -282,6 +307,7 @@ void ReadKeys(const uint8_t* data, size_t size) {
   const int32_t longest = kLongestCall[size > 0 ? data[0] % 5 : 0];
   uint32_t random = size > 1 ? data[1] : 0;
   std::vector<KeyEvent> cut;
+  cut.reserve(static_cast<size_t>(count));
   KeyReader cutReader;
   KeyEvent keys[KeyReader::OutputRoom(17)];
   for (int32_t at = 0; at < length;) {
@@ -298,6 +324,7 @@ void ReadKeys(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(static_cast<int32_t>(cut.size()) == count, "a cut changed the number of keys");
   std::string bytes;
+  bytes.reserve(size);
   for (int32_t i = 0; i < count; ++i) {
     FUZZ_CHECK(SameKey(whole[i], cut[i]), "a cut changed key " + std::to_string(i));
     bytes.append(reinterpret_cast<const char*>(whole[i].bytes),

@@ -350,6 +350,79 @@ TEST(FrameEncoder, ScenesCostTheLeastBytes) {
   }
 }
 
+// Changes whose cheapest bytes are known, written out in full: the
+// encoder must send exactly these (or as few).
+struct Exact {
+  const char* what;
+  Draw before;
+  Draw after;
+  const char* bytes;
+};
+
+const std::vector<Exact>& ExactChanges() {
+  static const std::vector<Exact> changes = {
+      {.what = "the cursor in the park's row, changes before the park and after it",
+       .before = [](ShadowScreen& s) { s.SetCursor(1, 20); },
+       .after =
+           [](ShadowScreen& s) {
+             Put(s, 1, 20, "a");
+             Put(s, 1, 40, "bcdef");
+             Put(s, 1, 70, "g");
+             s.SetCursor(1, 45);
+           },
+       // The cursor's own cell first, the far change next, and the one that
+       // ends on the park last: no move to the park.
+       .bytes = "a\033[1;70Hg\033[1;40Hbcdef"},
+      {.what = "the cursor in the park's row, the part between them cut at its wider gap",
+       .before = [](ShadowScreen& s) { s.SetCursor(3, 10); },
+       .after =
+           [](ShadowScreen& s) {
+             Put(s, 3, 10, "ab");
+             Put(s, 3, 15, "c");
+             Put(s, 3, 40, "de");
+             Put(s, 3, 50, "f");
+             Put(s, 5, 1, "x");
+             s.SetCursor(3, 51);
+           },
+       // The three blanks between b and c cost less than a move.
+       .bytes = "ab   c\033[5;1Hx\033[3;40Hde\033[3;50Hf"},
+      {.what = "the cursor right of the park in its row",
+       .before = [](ShadowScreen& s) { s.SetCursor(2, 60); },
+       .after =
+           [](ShadowScreen& s) {
+             Put(s, 2, 60, "q");
+             Put(s, 2, 30, "rs");
+             Put(s, 2, 5, "t");
+             s.SetCursor(2, 6);
+           },
+       .bytes = "q\033[2;30Hrs\033[2;5Ht"},
+  };
+  return changes;
+}
+
+TEST(FrameEncoder, ExactBytesOfKnownChanges) {
+  for (const Exact& change : ExactChanges()) {
+    SCOPED_TRACE(change.what);
+    ShadowScreen shadow;
+    shadow.Reset();
+    FrameEncoder encoder;
+    ReplayedDisplay display;
+    change.before(shadow);
+    Present(encoder, display, shadow.image(), 4096);
+    change.after(shadow);
+    const ScreenImage target = shadow.image();
+    const std::string expected = change.bytes;
+    ExpectLeastBytes(encoder, target, change.what);
+    EXPECT_EQ(LeastBytes(encoder.display(), target, nullptr),
+              static_cast<int32_t>(expected.size()));
+    const Sent sent = Present(encoder, display, target, 96);
+    ASSERT_EQ(sent.pieces.size(), 1u) << Listed(sent.pieces);
+    EXPECT_EQ(Printable(sent.pieces[0]), Printable(expected));
+    EXPECT_EQ(sent.pieces[0].size(), expected.size());
+    ExpectShown(encoder, display, target, sent, change.what);
+  }
+}
+
 // Random drawing between presents: text, fills, the park, now and then the
 // width, a clear, a redraw or a new display; each present in pieces of a
 // random capacity. What is drawn is logged, to be printed on a failure.
@@ -469,6 +542,58 @@ TEST(FrameEncoder, RandomChangesCostTheLeastBytes) {
     if (encoder.PlannedBytes(target) <= 192) ExpectLeastBytes(encoder, target, what);
     Present(encoder, display, target, 4096);
     if (HasFailure()) return;
+  }
+}
+
+// Random drawing seldom leaves the cursor in the park's row with changes
+// on both sides of it: here each change is a few clusters of text, mostly
+// in the row where the cursor stands and is to be parked again, some in
+// one or two other rows, spread so that the order of a row's parts
+// matters. Every change whose least bytes fit in one of the library's
+// pieces must go out in them, in one piece.
+TEST(FrameEncoder, ChangesAroundTheCursorInTheParkRowCostTheLeastBytes) {
+  constexpr int32_t kLibraryPiece = 96;
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int32_t n) {
+      return static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+    };
+    ShadowScreen shadow;
+    shadow.Reset();
+    if (seed % 3 == 0) shadow.SetColumns(kWideColumns);
+    const int32_t columns = shadow.image().columns;
+    FrameEncoder encoder;
+    ReplayedDisplay display;
+    Present(encoder, display, shadow.image(), 4096);
+    std::string log;
+    for (int32_t frame = 0; frame < 400; ++frame) {
+      const int32_t row = encoder.display().cursorRow;
+      log = "seed " + std::to_string(seed) + ", frame " + std::to_string(frame) + ", cursor (" +
+            std::to_string(row) + ", " + std::to_string(encoder.display().cursorColumn) + "):";
+      for (int32_t clusters = 1 + pick(4); clusters > 0; --clusters) {
+        const int32_t at = pick(4) == 0 ? 1 + pick(kRows) : row;
+        const int32_t column = 1 + pick(columns);
+        std::string text;
+        for (int32_t n = 1 + pick(pick(3) == 0 ? 12 : 4); n > 0; --n) {
+          text += static_cast<char>('a' + pick(4));
+        }
+        Put(shadow, at, column, text);
+        log += " text(" + std::to_string(at) + "," + std::to_string(column) + "," + text + ")";
+      }
+      const int32_t parkRow = pick(6) == 0 ? 1 + pick(kRows) : row;
+      const int32_t parkColumn = 1 + pick(columns);
+      shadow.SetCursor(parkRow, parkColumn);
+      log += " park(" + std::to_string(parkRow) + "," + std::to_string(parkColumn) + ")";
+      const ScreenImage target = shadow.image();
+      const int32_t least = LeastBytes(encoder.display(), target, nullptr);
+      if (least <= kLibraryPiece) {
+        ExpectLeastBytes(encoder, target, log);
+        ExpectOnePieceWhenItFits(encoder, target, kLibraryPiece, log);
+      }
+      const Sent sent = Present(encoder, display, target, kLibraryPiece);
+      ExpectShown(encoder, display, target, sent, log);
+      if (HasFailure()) return;
+    }
   }
 }
 

@@ -160,6 +160,9 @@ int32_t Search(const uint8_t* cells, Cell cursor, const ScreenImage& target) {
   // The costs are small: a queue of buckets, one for each cost.
   std::vector<int32_t> bytes(static_cast<size_t>((positions + 1) * masks), INT32_MAX);
   std::vector<std::vector<int32_t>> buckets(1);
+  // A move costs the same from anywhere: only the cheapest state of each
+  // mask, the first taken off the queue, need try the moves.
+  std::vector<bool> movesTried(static_cast<size_t>(masks), false);
   auto reach = [&](int32_t state, int32_t cost) {
     if (cost >= bytes[state]) return;
     bytes[state] = cost;
@@ -176,9 +179,12 @@ int32_t Search(const uint8_t* cells, Cell cursor, const ScreenImage& target) {
       if (state == goal) return bytesSoFar;
       const int32_t at = state / masks;
       const int32_t mask = state % masks;
-      for (int32_t row : rows) {
-        for (int32_t column = lo; column <= std::min(hi, width); ++column) {
-          reach(position(row, column) * masks + mask, bytesSoFar + MoveBytes(row, column));
+      if (!movesTried[static_cast<size_t>(mask)]) {
+        movesTried[static_cast<size_t>(mask)] = true;
+        for (int32_t row : rows) {
+          for (int32_t column = lo; column <= std::min(hi, width); ++column) {
+            reach(position(row, column) * masks + mask, bytesSoFar + MoveBytes(row, column));
+          }
         }
       }
       if (at == nowhere) continue;
@@ -286,6 +292,12 @@ const std::vector<Change>& HandCounted() {
        .park = {5, 12},
        .cells = {{5, 5}, {5, 12}, {5, 13}, {5, 14}, {5, 15}, {5, 16}, {5, 17}, {5, 18}},
        .least = 9 + 6 + 7},
+      {.what = "the cursor in the park's row: its cell, the far change, then the one before the "
+               "park",
+       .cursor = {1, 20},
+       .park = {1, 45},
+       .cells = {{1, 20}, {1, 40}, {1, 41}, {1, 42}, {1, 43}, {1, 44}, {1, 70}},
+       .least = 1 + 7 + 1 + 7 + 5},
       {.what = "a cursor past the last column cannot write",
        .cursor = {6, 81},
        .park = {6, 2},
@@ -352,10 +364,54 @@ Change RandomSmallChange(std::mt19937& random) {
   return change;
 }
 
+// A few clusters of changes spread over the park's row and up to two
+// others, gaps between them wider than a move, the cursor mostly in the
+// park's row: the changes where the order of a row's parts matters, the
+// cursor's part first and the park's last with others between.
+Change RandomSpreadChange(std::mt19937& random) {
+  auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+  Change change;
+  change.what = "random, spread";
+  change.columns = pick(3) == 0 ? 132 : 80;
+  static const int32_t kRowPool[] = {1, 3, 9, 10, 24};
+  const int32_t parkRow = kRowPool[pick(5)];
+  std::vector<int32_t> rows = {parkRow};
+  for (int32_t n = pick(3); n > 0; --n) rows.push_back(kRowPool[pick(5)]);
+  auto column = [&] { return 1 + pick(change.columns); };
+  for (int32_t clusters = 1 + pick(4); clusters > 0 && change.cells.size() < 8; --clusters) {
+    const int32_t row =
+        pick(3) == 0 ? rows[static_cast<size_t>(pick(static_cast<int32_t>(rows.size())))] : parkRow;
+    const int32_t first = column();
+    for (int32_t n = 1 + pick(4); n > 0 && change.cells.size() < 8; --n) {
+      const Cell cell = {row, std::min(first + pick(6), change.columns)};
+      bool again = false;
+      for (const Cell& other : change.cells) {
+        again = again || (other.row == cell.row && other.column == cell.column);
+      }
+      if (!again) change.cells.push_back(cell);
+    }
+  }
+  // The park and the cursor often at or beside a change.
+  auto near = [&](int32_t row) {
+    const Cell& cell =
+        change.cells[static_cast<size_t>(pick(static_cast<int32_t>(change.cells.size())))];
+    return pick(2) == 0 ? Cell{row, column()}
+                        : Cell{row, std::clamp(cell.column + pick(3) - 1, 1, change.columns)};
+  };
+  change.park = near(parkRow);
+  const int32_t where = pick(8);
+  if (where < 6) {
+    change.cursor = near(parkRow);
+  } else if (where == 6) {
+    change.cursor = near(rows[static_cast<size_t>(pick(static_cast<int32_t>(rows.size())))]);
+  }
+  return change;
+}
+
 TEST(LeastBytes, MatchesAnExhaustiveSearch) {
   std::mt19937 random(20240611);
-  for (int32_t i = 0; i < 600; ++i) {
-    const Change change = RandomSmallChange(random);
+  for (int32_t i = 0; i < 1200; ++i) {
+    const Change change = i % 2 == 0 ? RandomSmallChange(random) : RandomSpreadChange(random);
     const auto scene = Build(change);
     const std::string what = Describe(change) + " (case " + std::to_string(i) + ")";
     ASSERT_EQ(LeastBytes(scene->display, scene->target, nullptr), SearchChange(change, *scene))

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 // A string of moves and cells that makes the change is a series of runs:
 // a cursor move and the cells from there on. Every run costs its move and
@@ -250,13 +250,28 @@ int32_t LeastBytes(const DisplayModel& display, const ScreenImage& target, uint8
     start.cursorRow = 0;
   }
 
-  std::vector<RowCover> covers(kRows + 1);
+  // Left as they are (no changes: no runs), rows with no change and
+  // neither the cursor nor the park are not worked out.
+  // Large, and each call's own: kept from one call to the next on each
+  // thread, so that a test of many changes does not spend its time mapping
+  // fresh memory.
+  static thread_local std::unique_ptr<RowCover[]> covers(new RowCover[kRows + 1]);
+  bool covered[kRows + 1] = {};
   bool changed = false;
   int32_t firstChange = 0;  // the one changed row, while there is one
   int32_t changedRows = 0;
   int32_t lowest = target.columns + 1;  // the changed columns of that row
   int32_t highest = 0;
   for (int32_t row = 1; row <= kRows; ++row) {
+    const int32_t at = (row - 1) * kStride;
+    covered[row] =
+        row == start.cursorRow || row == target.parkRow ||
+        std::memcmp(start.cells + at, target.cells + at, static_cast<size_t>(target.columns)) != 0;
+    if (!covered[row]) {
+      covers[row].bytes[0] = 0;
+      for (int32_t use = 1; use < kUses; ++use) covers[row].bytes[use] = kUnreachable;
+      continue;
+    }
     CoverRow(start, target, row, &covers[row]);
     bool rowChanged = false;
     for (int32_t column = 1; column <= target.columns; ++column) {
@@ -312,10 +327,11 @@ int32_t LeastBytes(const DisplayModel& display, const ScreenImage& target, uint8
 
   // The run from the cursor first, the run to the park last, or the move
   // there.
-  std::vector<Run> runs(kRows * (kWideColumns + 2));
+  static thread_local std::unique_ptr<Run[]> runs(new Run[kRows * (kWideColumns + 2)]);
   int32_t count = 0;
   for (int32_t row = 1; row <= kRows; ++row) {
-    count += RunsOf(covers[row], start, target, row, bestUses[row], runs.data() + count);
+    if (!covered[row]) continue;
+    count += RunsOf(covers[row], start, target, row, bestUses[row], runs.get() + count);
   }
   for (int32_t i = 0; i < count; ++i) {
     if (!runs[i].moved) out.Cells(target, runs[i].row, runs[i].first, runs[i].last);
